@@ -1,0 +1,35 @@
+#pragma once
+// Parameter files and the program's settings file: one layout for both. Section "模块设置" holds
+// the 24 parameter texts as In1 .. In24; section "基本参数" the serial port's number and name, the
+// work mode's list index and the restart flag. Values are the texts as typed, unconverted.
+#include "core/moduleparams.h"
+
+#include <string>
+
+extern const char *const ParameterSection;
+extern const char *const BasicSection;
+extern const char *const PortNumberKey;
+extern const char *const PortNameKey;
+extern const char *const WorkModeKey;
+extern const char *const RestartKey;
+
+// "In1" .. "In24".
+std::string ParameterKey(int editNumber);
+
+// The texts of ParameterDefaults.
+TParameterTexts DefaultParameterTexts();
+
+struct TParameterFile {
+    TParameterTexts Edits = DefaultParameterTexts();
+    std::string PortNumber = "3";
+    std::string PortName; // empty: the port is known by its number only
+    std::string WorkMode = "0";
+    std::string Restart = "1";
+};
+
+// Every key missing from the file, or the whole missing file, reads as the default.
+TParameterFile ReadParameterFile(const std::string &path);
+// Writes all keys in the order above; raises platform::EIniFileException when the file cannot be
+// written.
+void WriteParameterFile(const std::string &path, const TParameterFile &file);
+void WritePortKeys(const std::string &path, const std::string &portNumber, const std::string &portName);

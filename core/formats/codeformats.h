@@ -6,12 +6,14 @@
 
 #include <QStringList>
 
-enum class TCodeFormat { Pronto, Raw, Csv, Lirc, IrFile };
+enum class TCodeFormat { Pronto, Raw, Csv, Lirc, IrFile, GlobalCache, Broadlink, BroadlinkHex, BroadlinkStore, Tasmota };
 
 struct TFormatInfo {
     TCodeFormat Format;
-    QString Filter;     // for file dialogs, e.g. "Pronto Hex (*.txt)"
-    QString Suffix;     // without the dot
+    QString Name;         // for the log, e.g. "LIRC"
+    QString Filter;       // for file dialogs, e.g. "Pronto Hex (*.txt)"
+    QStringList Suffixes; // the suffixes of the filter, without the dot; the first is given to new files
+    bool Exports = true;  // false for formats that are only read
 };
 
 const std::vector<TFormatInfo> &CodeFormats();
@@ -19,9 +21,29 @@ const TFormatInfo &FormatInfo(TCodeFormat format);
 // The format whose filter is given, else std::nullopt.
 std::optional<TCodeFormat> FormatOfFilter(const QString &filter);
 
-// Told by the first lines: a signal-file header, a LIRC remote, Pronto words, CSV rows, else raw.
+// "编码文件 (...)" with the file patterns of every format, for choosing a file to import.
+QString ImportFileFilter();
+
+// The format that can be written which a file's name says by its suffix, in any case; std::nullopt
+// when no such format claims the suffix. Where several formats share it (".txt"), the preferred one when it is among them, else the
+// first of them in CodeFormats().
+std::optional<TCodeFormat> FormatOfFileName(const QString &path, TCodeFormat preferred);
+
+struct TExportTarget {
+    QString Path;
+    TCodeFormat Format;
+};
+// Where codes exported to a typed path go and in which format: the one its suffix says, whatever
+// was chosen in the dialog's type list; else the chosen one, whose first suffix is added to a file
+// name without any.
+TExportTarget ExportTarget(const QString &path, TCodeFormat chosen);
+
+// Told by the first lines: a signal-file header, a LIRC remote, a JSON code store, a sendir command,
+// a blaster packet, Pronto words, CSV rows, a Tasmota line, else raw.
 TCodeFormat GuessFormat(const QByteArray &text);
 
+// Every code read carries its protocol (ProtocolHint) when the file does not name one and it is
+// recognised.
 TImport ImportCodes(const QByteArray &text);
 TImport ImportCodeFile(const QString &path);
 

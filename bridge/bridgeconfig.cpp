@@ -218,12 +218,28 @@ QString ModuleIdForDial(const QString &host, quint16 port)
 QString BridgeUsage()
 {
     return QStringLiteral(
-        "usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [--listen PORT|off] [--module HOST:PORT]...\n"
+        "Usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [--listen PORT|off] [--module HOST:PORT]...\n"
         "                     [--library FILE] [--config FILE] [--discovery on|off] [--discovery-prefix PREFIX]\n"
         "       irtool-bridge --config FILE --check\n"
         "Serves learning infrared modules over MQTT under irtool/ID/. Modules dial in on --listen (6000 by\n"
         "default) or are dialled with --module. User name, password file, CA file and module names go into\n"
-        "the configuration file; --check lists every fault in it and exits 1, or exits 0.\n");
+        "the configuration file; --check lists every fault in it and exits 1, or exits 0.\n"
+        "\n"
+        "Options:\n"
+        "  --broker URL               mqtt://HOST[:PORT] (1883), or mqtts://HOST[:PORT] (8883) with a ca-file\n"
+        "  --id ID                    the bridge's name under irtool/, unique on its broker: letters, digits, - and _\n"
+        "  --listen PORT|off          the port modules dial in on (6000), or none\n"
+        "  --module HOST:PORT         a module the bridge dials and re-dials; may be repeated\n"
+        "  --library FILE             the code library for \"code\" requests, buttons and learn with \"save\"\n"
+        "  --user NAME                the broker's user name\n"
+        "  --password-file FILE       the file whose first line is the broker's password\n"
+        "  --ca-file FILE             the certificate authority of an mqtts:// broker\n"
+        "  --config FILE              read the settings from FILE; the command line's values win\n"
+        "  --discovery on|off         Home Assistant discovery documents (on)\n"
+        "  --discovery-prefix PREFIX  where they go (homeassistant)\n"
+        "  --check                    check the configuration and its files, then exit\n"
+        "  --help                     show this help\n"
+        "  --version                  show the version\n");
 }
 
 TBridgeSetup ReadBridgeSetup(const QStringList &arguments)

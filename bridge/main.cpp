@@ -49,6 +49,10 @@ int main(int argc, char *argv[])
     // Qt's own loop would poll every module's link on every packet.
     QCoreApplication::setEventDispatcher(new platform::TEpollEventDispatcher);
     QCoreApplication app(argc, argv);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--version"))) {
+        writeLine(stdout, QStringLiteral("irtool-bridge " IRTOOL_VERSION));
+        return 0;
+    }
     TBridgeSetup setup = ReadBridgeSetup(QCoreApplication::arguments());
     if (setup.Help) {
         writeLine(stdout, BridgeUsage());

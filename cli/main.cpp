@@ -20,7 +20,8 @@ const char *const Overview =
     "  convert       convert codes between Pronto, raw, CSV, LIRC, signal files and the library\n"
     "  config        read or write a module's network parameters (config read|write)\n"
     "\n"
-    "Exit codes: 0 success, 1 failure, 2 wrong command line. --json prints one JSON object.\n";
+    "Exit codes: 0 success, 1 failure, 2 wrong command line. --json prints one JSON object.\n"
+    "irtool-cli --version prints the version.\n";
 
 } // namespace
 
@@ -43,6 +44,10 @@ int main(int argc, char *argv[])
     }
     if (arguments.first() == QStringLiteral("--help") || arguments.first() == QStringLiteral("help")) {
         WriteOut(QString::fromUtf8(Overview));
+        return ExitSuccess;
+    }
+    if (arguments.first() == QStringLiteral("--version")) {
+        WriteOut(QStringLiteral("irtool-cli " IRTOOL_VERSION "\n"));
         return ExitSuccess;
     }
     const auto command = commands.find(arguments.first());

@@ -55,11 +55,13 @@ TModuleSetup setupFor(const TSimOptions &o, int index)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(IRTOOL_VERSION));
     const TParsedOptions parsed = ParseOptions(QCoreApplication::arguments());
     if (!parsed.Options) {
-        const bool help = QCoreApplication::arguments().contains(QStringLiteral("--help"));
-        print(help ? stdout : stderr, parsed.Text.endsWith(QLatin1Char('\n')) ? parsed.Text : parsed.Text + QLatin1Char('\n'));
-        return help ? 0 : 2;
+        const QStringList arguments = QCoreApplication::arguments();
+        const bool asked = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("--version"));
+        print(asked ? stdout : stderr, parsed.Text.endsWith(QLatin1Char('\n')) ? parsed.Text : parsed.Text + QLatin1Char('\n'));
+        return asked ? 0 : 2;
     }
     const TSimOptions &o = *parsed.Options;
     TSimModule *first = nullptr;

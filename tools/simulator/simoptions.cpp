@@ -3,6 +3,7 @@
 #include "tools/simulator/remotecodes.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QHostAddress>
 
 namespace irsim {
@@ -42,6 +43,7 @@ TParsedOptions ParseOptions(const QStringList &arguments)
     const QString codeNames = RemoteCodeNames().join(QLatin1Char('|'));
     parser.addOptions({
         {QStringLiteral("help"), QStringLiteral("Show this help.")},
+        {QStringLiteral("version"), QStringLiteral("Show the version.")},
         {QStringLiteral("listen"), QStringLiteral("Modules listen for the program's client mode (default).")},
         {QStringLiteral("connect"), QStringLiteral("Modules connect out to the program's server mode.")},
         {QStringLiteral("host"), QStringLiteral("Address connecting modules go to (default 127.0.0.1)."),
@@ -83,6 +85,10 @@ TParsedOptions ParseOptions(const QStringList &arguments)
     }
     if (parser.isSet(QStringLiteral("help"))) {
         result.Text = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        result.Text = QStringLiteral("irmodule-sim %1").arg(QCoreApplication::applicationVersion());
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

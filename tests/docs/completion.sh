@@ -28,7 +28,7 @@ cases=(
   "irtool-cli config write --s|--set"
   "irtool-cli send --li|--library --listen"
   "irtool-cli convert --to |broadlink broadlink-hex csv ir library lirc pronto raw sendir"
-  "irtool-cli learn --format |csv ir lirc pronto raw"
+  "irtool-cli learn --format |broadlink broadlink-hex csv ir lirc pronto raw sendir"
   "irtool-cli learn-remote --format |ir lirc pronto raw"
 )
 for c in "${cases[@]}"; do

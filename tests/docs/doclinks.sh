@@ -17,7 +17,7 @@ for doc in "$src"/README.md "$src"/docs/*.md; do
     esac
     path=${target%%#*}
     path=${path%% *}
-    [ -e "$dir/$path" ] || fail "${doc#$src/}: link to $target, but there is no ${dir#$src}/$path"
+    [ -e "$dir/$path" ] || fail "${doc#$src/}: link to $target, which is no file"
   done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/')
 done
 

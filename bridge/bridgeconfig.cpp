@@ -218,9 +218,9 @@ QString ModuleIdForDial(const QString &host, quint16 port)
 QString BridgeUsage()
 {
     return QStringLiteral(
-        "Usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [--listen PORT|off] [--module HOST:PORT]...\n"
-        "                     [--library FILE] [--config FILE] [--discovery on|off] [--discovery-prefix PREFIX]\n"
-        "       irtool-bridge --config FILE --check\n"
+        "Usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [options]\n"
+        "  or:  irtool-bridge --config FILE [options]\n"
+        "  or:  irtool-bridge --config FILE --check\n"
         "Serves learning infrared modules over MQTT under irtool/ID/. Modules dial in on --listen (6000 by\n"
         "default) or are dialled with --module. User name, password file, CA file and module names go into\n"
         "the configuration file; --check lists every fault in it and exits 1, or exits 0.\n"

@@ -28,6 +28,8 @@ to_roff() {
 
 {
   echo "[COMMANDS]"
+  # Option names and usage lines read better unbroken.
+  echo ".nh"
   echo "Every command takes \\fB\\-\\-help\\fR and \\fB\\-\\-json\\fR."
   "$cli" --help | awk '/^Commands:/ { on = 1; next } on && /^  [a-z]/ { print $1 } on && /^$/ { exit }' |
   while read -r command; do

@@ -1,8 +1,9 @@
 #!/bin/sh
 # installed_manual_pages.sh <build folder>: installs the build into a temporary prefix and checks that
 # every program's manual page, the configuration file's page and the completion are where man and
-# bash-completion look, and that man renders each page without a warning. A Debian package built
-# from this build (./build.sh package) must hold the same files.
+# bash-completion look, that man renders each page without a warning, and that every program answers
+# --help and --version without a display. A Debian package built from this build (./build.sh
+# package) must hold the same files.
 set -eu
 build=$1
 root=$(mktemp -d)
@@ -17,8 +18,15 @@ man/man5/irtool-bridge.conf.5.gz bash-completion/completions/irtool-cli"
 for f in $files; do
   [ -f "$share/$f" ] || fail "share/$f is not installed"
 done
+# The pages are made from --help and --version, which must work where there is no display.
 for program in irtool irtool-cli irtool-bridge irmodule-sim; do
-  [ -x "$root/usr/bin/$program" ] || fail "$program is not installed in bin/"
+  bin=$root/usr/bin/$program
+  if [ ! -x "$bin" ]; then
+    fail "$program is not installed in bin/"
+    continue
+  fi
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" --help 2>&1 | grep -q '^Usage: ' || fail "$program --help gives no usage without a display"
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin" --version 2>&1 | grep -q "^$program [0-9]" || fail "$program --version gives no version without a display"
 done
 
 for page in "$share"/man/man*/*.gz; do

@@ -11,8 +11,9 @@ int RunIdentify(const QStringList &arguments)
 {
     TCommandLine line(QStringLiteral("identify [FILE | -] [options]"),
                       QStringLiteral("Names the protocol of every code in FILE, or on standard input without one: a "
-                                     "module's reply as hex text (as learn prints it), a code library, or a Pronto, raw, "
-                                     "CSV, LIRC or signal file."));
+                                     "module's reply as hex text (as learn prints it), a code library, Pronto, raw, CSV, "
+                                     "LIRC, a signal file, Global Caché sendir, Broadlink packets (base64 or hex), a "
+                                     "Home Assistant Broadlink code store or Tasmota raw."));
     TCliOutput out(QStringLiteral("identify"), arguments.contains(QStringLiteral("--json")));
     try {
         if (!line.Parse(arguments))

@@ -82,8 +82,8 @@ int RunSend(const QStringList &arguments)
     TCommandLine line(QStringLiteral("send (--module HOST[:PORT] | --listen PORT [--from ADDRESS]) "
                                      "(CODE | --file FILE | --library FILE --name NAME) [options]"),
                       QStringLiteral("Sends a code to a module and waits until it has emitted it. CODE is the module's "
-                                     "reply as hex text (as learn prints it) or a Pronto string; a FILE may also hold "
-                                     "raw timings, CSV, LIRC or a signal file. A learned code is sent with the module's "
+                                     "reply as hex text (as learn prints it) or a Pronto string; a FILE may hold any format "
+                                     "identify reads (irtool-cli identify --help). A learned code is sent with the module's "
                                      "own bytes, any other code as the frame built from its durations."));
     line.AddLinkOptions();
     line.AddTimeout(10);

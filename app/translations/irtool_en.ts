@@ -830,6 +830,10 @@
         <source>协议：%1  地址 %2  命令 %3</source>
         <translation>Protocol: %1  address %2  command %3</translation>
     </message>
+    <message>
+        <source>协议：%1</source>
+        <translation>Protocol: %1</translation>
+    </message>
 </context>
 <context>
     <name>RawTimings</name>

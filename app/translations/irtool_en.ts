@@ -581,10 +581,6 @@
         <translation>an infinite bit field belongs in an expression only</translation>
     </message>
     <message>
-        <source>位字段宽度 %1 不是每符号位数 %2 的倍数</source>
-        <translation>bit field width %1 is not a multiple of the %2 bits a symbol</translation>
-    </message>
-    <message>
         <source>没有参数 %1（参数：%2）</source>
         <translation>no parameter %1 (parameters: %2)</translation>
     </message>
@@ -607,6 +603,10 @@
     <message>
         <source>没有名为 %1 的协议</source>
         <translation>no protocol is named %1</translation>
+    </message>
+    <message>
+        <source>位字段剩下 %1 位，不足一个符号</source>
+        <translation>%1 bits of bit fields are left over, fewer than a symbol</translation>
     </message>
 </context>
 <context>

@@ -197,8 +197,6 @@ const PulseDistanceCase PulseDistanceCaptures[] = {
     {"NecFollowedByAnotherButtonIsNoNecCode",
      [] { return then(necFrame(0x04, 0xFB, 0x08, 0xF7), 40000, necFrame(0x04, 0xFB, 0x09, 0xF6)); }, 64,
      "04FB08F704FB09F6"},
-    {"SamsungHeaderWithUnequalAddressBytes",
-     [] { return pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFD, 8}})); }, 32, "070802FD"},
     {"KaseikyoWithWrongParity",
      [] { return pulseDistance(Kaseikyo, Bits({{0x2002, 16}, {0x0, 4}, {0x0A1, 12}, {0x3D, 8}, {0x28, 8}})); }, 48,
      "0220100A3D28"},
@@ -221,6 +219,19 @@ TEST_P(PulseDistanceTest, ReadsAllBitsAsData)
 
 INSTANTIATE_TEST_SUITE_P(AirConditioners, PulseDistanceTest, ::testing::ValuesIn(PulseDistanceCaptures),
                          [](const auto &info) { return info.param.name; });
+
+// Samsung32 sends its address byte twice; a Samsung header before two different bytes is no
+// Samsung32 code, but the protocol table knows it, with the parameters of its own definition.
+TEST(TableProtocols, SamsungHeaderWithUnequalAddressBytesIsNamedByTheTable)
+{
+    std::mt19937 random(4711);
+    const auto code = IdentifyCode(Captured(pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFD, 8}})), random, 10, 60));
+    ASSERT_TRUE(code && code->Call);
+    EXPECT_EQ(code->Protocol, QStringLiteral("NECx1"));
+    EXPECT_EQ(irp::CallRecordText(*code->Call), QStringLiteral("NECx1 D=7 S=8 F=2"));
+    EXPECT_EQ(ProtocolLogLine(code, 33), QStringLiteral("协议：NECx1  D=7 S=8 F=0x02"));
+    EXPECT_EQ(ProtocolHint(*code), QStringLiteral("NECx1 D=7 S=8 F=2"));
+}
 
 // Pulse trains that look almost like a code but break one of its rules.
 struct NoCodeCase {

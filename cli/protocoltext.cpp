@@ -21,6 +21,8 @@ QString ProtocolText(const std::vector<int> &durationsUs)
     const std::optional<TProtocolCode> code = IdentifyCode(durationsUs);
     if (!code)
         return QStringLiteral("unidentified (%1 marks)").arg(marks(durationsUs));
+    if (code->Call)
+        return irp::CallText(*code->Call);
     return QStringLiteral("%1  address %2  command %3  (%4 bits)")
         .arg(code->Protocol, hexNumber(code->Address), hexNumber(code->Command))
         .arg(code->Bits);
@@ -41,6 +43,14 @@ QJsonObject ProtocolJson(const TCodeRecord &record)
         return json;
     }
     json.insert(QStringLiteral("protocol"), code->Protocol);
+    if (code->Call) {
+        QJsonObject parameters;
+        for (const auto &[name, value] : code->Call->Parameters)
+            parameters.insert(QString::fromStdString(name), static_cast<qint64>(value));
+        json.insert(QStringLiteral("parameters"), parameters);
+        json.insert(QStringLiteral("hint"), ProtocolHint(*code));
+        return json;
+    }
     json.insert(QStringLiteral("address"), static_cast<qint64>(code->Address));
     json.insert(QStringLiteral("command"), static_cast<qint64>(code->Command));
     json.insert(QStringLiteral("bits"), code->Bits);

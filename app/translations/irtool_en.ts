@@ -495,6 +495,121 @@
     </message>
 </context>
 <context>
+    <name>Irp</name>
+    <message>
+        <source>定义 %1 引用了自身</source>
+        <translation>definition %1 refers to itself</translation>
+    </message>
+    <message>
+        <source>名称 %1 没有值</source>
+        <translation>name %1 has no value</translation>
+    </message>
+    <message>
+        <source>位字段宽度 %1 不在 0 到 64 之间</source>
+        <translation>bit field width %1 is not between 0 and 64</translation>
+    </message>
+    <message>
+        <source>位字段移位 %1 为负</source>
+        <translation>bit field shift %1 is negative</translation>
+    </message>
+    <message>
+        <source>除以零</source>
+        <translation>division by zero</translation>
+    </message>
+    <message>
+        <source>定义的结尾</source>
+        <translation>the end of the definition</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>a name</translation>
+    </message>
+    <message>
+        <source>数字</source>
+        <translation>a number</translation>
+    </message>
+    <message>
+        <source>不超过 64 位的数字</source>
+        <translation>a number that fits in 64 bits</translation>
+    </message>
+    <message>
+        <source>2、4、8 或 16 个符号的位规格</source>
+        <translation>a bit spec of 2, 4, 8 or 16 symbols</translation>
+    </message>
+    <message>
+        <source>不超过 1000 的重复次数</source>
+        <translation>a repeat count of at most 1000</translation>
+    </message>
+    <message>
+        <source>两个或三个选项的变体</source>
+        <translation>a variation of two or three alternatives</translation>
+    </message>
+    <message>
+        <source>时长、位字段、赋值、流或变体</source>
+        <translation>a duration, bit field, assignment, stream or variation</translation>
+    </message>
+    <message>
+        <source>数字、名称或“(”</source>
+        <translation>a number, a name or “(”</translation>
+    </message>
+    <message>
+        <source>嵌套不超过 64 层的定义</source>
+        <translation>a definition nested at most 64 deep</translation>
+    </message>
+    <message>
+        <source>第 %1 个字符处应为 %2</source>
+        <translation>at character %1: expected %2</translation>
+    </message>
+    <message>
+        <source>信号超过 %1 个时长</source>
+        <translation>the signal has more than %1 durations</translation>
+    </message>
+    <message>
+        <source>时长 %1 微秒不在 0 到 100 秒之间</source>
+        <translation>duration %1 µs is not between 0 and 100 s</translation>
+    </message>
+    <message>
+        <source>帧长 %1 微秒超过了它的总长 %2 微秒</source>
+        <translation>the frame lasts %1 µs, longer than its extent of %2 µs</translation>
+    </message>
+    <message>
+        <source>位字段之前没有位规格</source>
+        <translation>a bit field with no bit spec before it</translation>
+    </message>
+    <message>
+        <source>无限位字段只能用在表达式里</source>
+        <translation>an infinite bit field belongs in an expression only</translation>
+    </message>
+    <message>
+        <source>位字段宽度 %1 不是每符号位数 %2 的倍数</source>
+        <translation>bit field width %1 is not a multiple of the %2 bits a symbol</translation>
+    </message>
+    <message>
+        <source>没有参数 %1（参数：%2）</source>
+        <translation>no parameter %1 (parameters: %2)</translation>
+    </message>
+    <message>
+        <source>缺少参数 %1（%2..%3）</source>
+        <translation>parameter %1 (%2..%3) is missing</translation>
+    </message>
+    <message>
+        <source>参数 %1 = %2 超出范围 %3..%4</source>
+        <translation>parameter %1 = %2 is outside %3..%4</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行：%3</source>
+        <translation>%1 line %2: %3</translation>
+    </message>
+    <message>
+        <source>应为“名称: IRP”</source>
+        <translation>expected “Name: IRP”</translation>
+    </message>
+    <message>
+        <source>没有名为 %1 的协议</source>
+        <translation>no protocol is named %1</translation>
+    </message>
+</context>
+<context>
     <name>Lirc</name>
     <message>
         <source>文件不完整：缺少 %1</source>
@@ -714,6 +829,10 @@
     <message>
         <source>协议：%1  地址 %2  命令 %3</source>
         <translation>Protocol: %1  address %2  command %3</translation>
+    </message>
+    <message>
+        <source>协议：%1</source>
+        <translation>Protocol: %1</translation>
     </message>
 </context>
 <context>

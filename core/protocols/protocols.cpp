@@ -73,6 +73,29 @@ QString hex(uint32_t value)
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
+// "Denon  D=2 F=0x1E": two blanks after the name, as between the fields of the other log lines.
+QString callLine(const irp::TProtocolCall &call)
+{
+    QString text = irp::CallText(call);
+    const int blank = text.indexOf(QLatin1Char(' '));
+    return blank < 0 ? text : text.insert(blank, QLatin1Char(' '));
+}
+
+std::optional<TIrCode> encodeCall(const irp::TProtocolCall &call)
+{
+    const irp::TRenderResult r = irp::Render(*call.Protocol->Tree, call.Parameters);
+    if (!r.Render)
+        return std::nullopt;
+    TIrCode code;
+    code.CarrierHz = r.Render->CarrierHz;
+    for (int d : r.Render->OnePress())
+        if (!(code.DurationsUs.empty() && d < 0))
+            code.DurationsUs.push_back(d < 0 ? -d : d);
+    if (code.DurationsUs.size() % 2 == 0 && !code.DurationsUs.empty())
+        code.DurationsUs.pop_back(); // ends with the last mark, as the other encoders' codes do
+    return code;
+}
+
 int markCount(const std::vector<int> &durationsUs)
 {
     return int(durationsUs.size() + 1) / 2;
@@ -82,8 +105,10 @@ int markCount(const std::vector<int> &durationsUs)
 
 bool operator==(const TProtocolCode &a, const TProtocolCode &b)
 {
+    const bool sameCall = a.Call.has_value() == b.Call.has_value()
+        && (!a.Call || (a.Call->Protocol == b.Call->Protocol && a.Call->Parameters == b.Call->Parameters));
     return a.Protocol == b.Protocol && a.Address == b.Address && a.Command == b.Command && a.Bits == b.Bits
-        && a.Data == b.Data;
+        && a.Data == b.Data && sameCall;
 }
 
 std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
@@ -93,6 +118,12 @@ std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
     for (TFrameDecoder decode : FrameDecoders) {
         if (auto code = identifyWith(decode, durationsUs))
             return code;
+    }
+    if (auto call = irp::TProtocolTable::Standard().Identify(durationsUs)) {
+        TProtocolCode code;
+        code.Protocol = call->Protocol->Name;
+        code.Call = std::move(call);
+        return code;
     }
     return DecodeUnnamedPulseDistance(durationsUs);
 }
@@ -112,6 +143,8 @@ QString ProtocolLogLine(const std::optional<TProtocolCode> &code, int marks)
             .arg(QString::fromLatin1(code->Data.toHex().toUpper()));
     if (code->Protocol == NecRepeat)
         return QCoreApplication::translate("ProtocolText", "协议：NEC 重复帧");
+    if (code->Call)
+        return QCoreApplication::translate("ProtocolText", "协议：%1").arg(callLine(*code->Call));
     return QCoreApplication::translate("ProtocolText", "协议：%1  地址 %2  命令 %3").arg(code->Protocol, hex(code->Address), hex(code->Command));
 }
 
@@ -127,11 +160,15 @@ QString ProtocolHint(const TProtocolCode &code)
         return QStringLiteral("脉冲间隔 %1 位").arg(code.Bits);
     if (code.Protocol == NecRepeat)
         return QStringLiteral("NEC 重复帧");
+    if (code.Call)
+        return irp::CallRecordText(*code.Call);
     return QStringLiteral("%1 %2/%3").arg(code.Protocol, hex(code.Address), hex(code.Command));
 }
 
 std::optional<TIrCode> EncodeCode(const TProtocolCode &code)
 {
+    if (code.Call)
+        return encodeCall(*code.Call);
     for (const TEncoderEntry &entry : Encoders) {
         if (code.Protocol == QLatin1String(entry.Protocol))
             return entry.Encode(code);

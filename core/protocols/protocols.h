@@ -3,6 +3,10 @@
 // back from those to durations. Pure functions on durations in µs (mark first, as TIrCode holds
 // them); no state, callable from any thread, never touching widgets.
 //
+// Codes that none of the hand-written protocols names are named by the protocol table's engine
+// (see core/irp/irpdecode.h for its tolerances) before they are read as an unnamed pulse-distance
+// code.
+//
 // A code is identified only when every frame in it agrees: the first frame names the code, later
 // frames (after a gap of at least FrameGapUs) must repeat it or be the protocol's repeat frame; a
 // last frame cut short by the end of the capture is tolerated, because a module that learns a held
@@ -10,6 +14,7 @@
 // jitter and the module's 10 µs units; the lengthening of marks at the expense of spaces that
 // receivers add (up to 250 µs) is measured on each frame and undone before its bits are read.
 #include "core/ircode.h"
+#include "core/irp/protocoltable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +33,9 @@ struct TProtocolCode {
                         // (NEC 32, NEC42 42, SIRC 12/15/20, RC5 14, RC6 21, ...; repeat frame 0;
                         // pulse distance: N)
     QByteArray Data;    // pulse distance: the data bytes, first sent first, each byte's first bit lowest
+    // A protocol of the table (core/irp/protocols.irp) that the hand-written ones above do not
+    // know: its name is Protocol, its parameters are here, Address, Command and Bits stay 0.
+    std::optional<irp::TProtocolCall> Call = std::nullopt;
 };
 
 // Field layouts where a protocol has more than one field in Address or Command, as signal files
@@ -45,16 +53,18 @@ bool operator==(const TProtocolCode &a, const TProtocolCode &b);
 
 std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs);
 
-// "协议：NEC  地址 0x04  命令 0x08" or "协议：未识别（N 个脉冲）" (N marks).
+// "协议：NEC  地址 0x04  命令 0x08", "协议：Denon  D=2 F=0x1E" or "协议：未识别（N 个脉冲）" (N marks).
 QString ProtocolLogLine(const std::vector<int> &durationsUs);
 // The same line for a code already identified (or not, std::nullopt) with the given number of marks.
 QString ProtocolLogLine(const std::optional<TProtocolCode> &code, int marks);
 
-// Short name for hints and the library ("NEC 0x04/0x08"), empty when unidentified.
+// Short name for hints and the library ("NEC 0x04/0x08", "Denon D=2 F=30"), empty when unidentified.
 QString ProtocolHint(const std::vector<int> &durationsUs);
 QString ProtocolHint(const TProtocolCode &code);
 
 // Durations and carrier of one frame, for NEC, NECext, NEC42, NEC42ext, Pioneer, Samsung32, RCA,
-// SIRC, SIRC15, SIRC20, RC5, RC5X, RC6, JVC, Kaseikyo and Sharp; std::nullopt for other protocols and for an address or command that
-// does not fit the protocol's fields. The durations end with the frame's last mark.
+// SIRC, SIRC15, SIRC20, RC5, RC5X, RC6, JVC, Kaseikyo and Sharp, and one press of a table
+// protocol's code (its intro and ending, or one repeat and the ending); std::nullopt for other
+// protocols and for an address or command that does not fit the protocol's fields. The durations
+// end with the frame's last mark.
 std::optional<TIrCode> EncodeCode(const TProtocolCode &code);

@@ -1,0 +1,391 @@
+#include "core/irp/irpdecode.h"
+
+#include "core/irp/irpeval.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace irp {
+namespace {
+
+constexpr double TolerancePart = 0.25;
+constexpr double ToleranceFloorUs = 250;
+constexpr double MostMarkStretchUs = 250;
+// A gap this long ends a frame wherever it stands, and may be any longer than nominal.
+constexpr double LeadOutUs = 10000;
+
+double tolerance(double nominalUs)
+{
+    return std::max(ToleranceFloorUs, TolerancePart * nominalUs);
+}
+
+// A position in the measured durations that may stand inside one of them: a biphase code's two
+// half-bits of one level are one measured duration, read as two nominal ones.
+class TCursor {
+public:
+    explicit TCursor(const std::vector<int> &m) : M_(m.data()), N_(m.size()), Cur_(N_ ? m[0] : 0) {}
+
+    bool Finished() const { return I_ >= N_ || (I_ + 1 == N_ && Partial_ && Cur_ <= Slack_); }
+    bool RanOut() const { return RanOut_; }
+    // How badly what was read fits: the relative deviations, and a whole one for stopping within
+    // a duration, which only a biphase code's next symbol may continue.
+    double Cost() const { return Cost_ + (Partial_ ? 1 : 0); }
+    std::size_t Index() const { return I_; }
+
+    // One nominal duration, signed.
+    bool Take(double d)
+    {
+        const bool mark = d > 0;
+        if (!settle(mark))
+            return false;
+        const double want = std::fabs(d);
+        const double rem = Cur_ - want;
+        const double tol = tolerance(want);
+        if (rem > tol) {
+            Cur_ = rem;
+            Partial_ = true;
+            Slack_ = tol + (mark ? MostMarkStretchUs : 0);
+            return true;
+        }
+        if (rem < -tol) {
+            RanOut_ = RanOut_ || I_ + 1 == N_;
+            return false;
+        }
+        Cost_ += std::fabs(rem) / want;
+        advance(mark ? rem : 0);
+        return true;
+    }
+
+    // A gap that ends a frame: at least its nominal length less the tolerance, any longer; the
+    // capture may also end before it or within it.
+    bool TakeGap(double nominalUs)
+    {
+        if (I_ >= N_)
+            return true;
+        if (!settle(false))
+            return I_ >= N_;
+        if (Cur_ >= nominalUs - tolerance(nominalUs) || I_ + 1 == N_) {
+            advance(0);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    // Brings the cursor to a duration of the wanted level: a partly read duration of the other
+    // level ends here when what is left of it is within its slack.
+    bool settle(bool mark)
+    {
+        if (I_ >= N_) {
+            RanOut_ = true;
+            return false;
+        }
+        if ((I_ % 2 == 0) == mark)
+            return true;
+        if (!Partial_ || Cur_ > Slack_)
+            return false;
+        const bool wasMark = I_ % 2 == 0;
+        advance(wasMark ? Cur_ : 0);
+        if (I_ >= N_) {
+            RanOut_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void advance(double carry)
+    {
+        ++I_;
+        Partial_ = false;
+        Cur_ = I_ < N_ ? M_[I_] + (I_ % 2 == 1 ? carry : 0) : 0;
+    }
+
+    const int *M_;
+    std::size_t N_;
+    std::size_t I_ = 0;
+    double Cur_;
+    bool Partial_ = false;
+    double Slack_ = 0;
+    double Cost_ = 0;
+    bool RanOut_ = false;
+};
+
+struct TSpecLink {
+    const TBitSpec *Spec;
+    const TSpecLink *Outer;
+};
+
+struct TKnownBits {
+    const std::string *Name;
+    uint64_t Mask = 0;
+    uint64_t Value = 0;
+};
+
+uint64_t mask(int width)
+{
+    return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1;
+}
+
+uint64_t reverseBits(uint64_t value, int width)
+{
+    uint64_t out = 0;
+    for (int i = 0; i < width; ++i)
+        out |= ((value >> i) & 1) << (width - 1 - i);
+    return out;
+}
+
+// Walks the definition over the signal as the renderer walks it over the parameters, choosing at
+// every field the symbols that fit best, and keeps the bits of the fields that carry a parameter
+// plainly. It reads the intro and one repeat at most: that is where every parameter shows.
+class TExtractor {
+public:
+    TExtractor(TEvaluator &ev, const std::vector<int> &signal) : Ev_(ev), C_(signal)
+    {
+        for (const TParameterSpec &p : ev.Tree().Parameters)
+            Known_.push_back({&p.Name});
+    }
+
+    bool Run()
+    {
+        const bool ok = stream(Ev_.Tree().Body, nullptr);
+        return (ok || Stopped_) && C_.Index() > 0;
+    }
+
+    const std::vector<TKnownBits> &Known() const { return Known_; }
+
+private:
+    bool stream(const TStream &s, const TSpecLink *link)
+    {
+        const TSpecLink own{s.BitSpec.get(), link};
+        const TSpecLink *l = s.BitSpec ? &own : link;
+        const auto once = [&] {
+            double origin = Nominal_;
+            return items(s.Items, origin, l);
+        };
+        int mandatory = s.Count;
+        switch (s.Repeat) {
+        case TRepeat::Once:
+            return once();
+        case TRepeat::Exactly:
+            for (int i = 0; i < s.Count; ++i)
+                if (!once())
+                    return false;
+            return true;
+        case TRepeat::ZeroOrMore:
+            mandatory = 0;
+            break;
+        case TRepeat::OneOrMore:
+            mandatory = 1;
+            break;
+        case TRepeat::AtLeast:
+            break;
+        }
+        for (int i = 0; i < mandatory; ++i)
+            if (!once())
+                return false;
+        if (RepeatSeen_ || Section_ != 0)
+            return true;
+        RepeatSeen_ = true;
+        Section_ = 1;
+        // After an intro the repeat only adds what the intro left out; without one it must fit.
+        const bool hadIntro = C_.Index() > 0;
+        if (hadIntro && C_.Finished()) {
+            Stopped_ = true;
+            return false;
+        }
+        const TCursor before = C_;
+        const auto known = Known_;
+        if (!once() && hadIntro) {
+            C_ = before;
+            Known_ = known;
+        }
+        Stopped_ = true;
+        return false;
+    }
+
+    bool items(const std::vector<TItem> &list, double &origin, const TSpecLink *link)
+    {
+        for (const TItem &it : list) {
+            switch (it.Kind) {
+            case TItemKind::Flash:
+            case TItemKind::Gap: {
+                const double us = Ev_.DurationUs(it.Duration);
+                Nominal_ += us;
+                const bool ok = it.Kind == TItemKind::Flash ? C_.Take(us) : us >= LeadOutUs ? C_.TakeGap(us) : C_.Take(-us);
+                if (!ok)
+                    return false;
+                break;
+            }
+            case TItemKind::Extent: {
+                const double gap = Ev_.DurationUs(it.Duration) - (Nominal_ - origin);
+                Nominal_ += std::max(gap, 0.0);
+                origin = Nominal_;
+                if (!C_.TakeGap(std::max(gap, 0.0)))
+                    return false;
+                break;
+            }
+            case TItemKind::BitField:
+                if (!field(it.Field, origin, link))
+                    return false;
+                break;
+            case TItemKind::Assignment:
+                Ev_.Set(it.Target, Ev_.Evaluate(*it.Value));
+                break;
+            case TItemKind::Stream:
+                if (!stream(*it.Stream, link))
+                    return false;
+                break;
+            case TItemKind::Variation:
+                if (static_cast<std::size_t>(Section_) < it.Alternatives.size() && !items(it.Alternatives[Section_], origin, link))
+                    return false;
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool field(const TBitField &f, double &origin, const TSpecLink *link)
+    {
+        if (!link || !f.Width)
+            return false;
+        const TBitSpec &spec = *link->Spec;
+        const int width = Ev_.FieldWidth(f);
+        const int k = spec.BitsPerSymbol;
+        if (width % k != 0)
+            return false;
+        const int symbols = width / k;
+        const bool msb = Ev_.Tree().General.MsbFirst;
+        uint64_t value = 0;
+        for (int i = 0; i < symbols; ++i) {
+            const TCursor start = C_;
+            const double nominal = Nominal_;
+            int best = -1;
+            TCursor bestCursor = start;
+            double bestNominal = nominal;
+            for (std::size_t s = 0; s < spec.Symbols.size(); ++s) {
+                C_ = start;
+                Nominal_ = nominal;
+                if (items(spec.Symbols[s], origin, link->Outer) && (best < 0 || C_.Cost() < bestCursor.Cost())) {
+                    best = static_cast<int>(s);
+                    bestCursor = C_;
+                    bestNominal = Nominal_;
+                }
+            }
+            if (best < 0) {
+                C_ = start;
+                return false;
+            }
+            C_ = bestCursor;
+            Nominal_ = bestNominal;
+            const int chunk = msb ? symbols - 1 - i : i;
+            value |= static_cast<uint64_t>(best) << (chunk * k);
+        }
+        return keep(f, value, width);
+    }
+
+    // A field of a parameter tells that parameter's bits; two fields that disagree end the match.
+    bool keep(const TBitField &f, uint64_t value, int width)
+    {
+        if (f.Value->Op != TOp::Name)
+            return true;
+        TKnownBits *known = nullptr;
+        for (TKnownBits &k : Known_)
+            if (*k.Name == f.Value->Name)
+                known = &k;
+        if (!known)
+            return true;
+        if (f.Reverse)
+            value = reverseBits(value, width);
+        if (f.Complement)
+            value = ~value & mask(width);
+        const int64_t shift = f.Shift ? Ev_.Evaluate(*f.Shift) : 0;
+        if (shift < 0 || shift + width > 64)
+            return true;
+        const uint64_t m = mask(width) << shift;
+        const uint64_t v = value << shift;
+        if ((known->Mask & m & (known->Value ^ v)) != 0)
+            return false;
+        known->Mask |= m;
+        known->Value = (known->Value & ~m) | v;
+        return true;
+    }
+
+    TEvaluator &Ev_;
+    TCursor C_;
+    std::vector<TKnownBits> Known_;
+    double Nominal_ = 0;
+    int Section_ = 0;
+    bool RepeatSeen_ = false;
+    bool Stopped_ = false;
+};
+
+enum class TUnitMatch { Whole, CutShort, Mismatch };
+
+TUnitMatch matchUnit(TCursor &c, const std::vector<int> &unit, bool atStart)
+{
+    for (std::size_t j = 0; j < unit.size(); ++j) {
+        const int d = unit[j];
+        if (atStart && j == 0 && d < 0)
+            continue; // the capture starts with the first mark
+        const bool leadOut = d < 0 && (j + 1 == unit.size() || -d >= LeadOutUs);
+        if (!(leadOut ? c.TakeGap(-d) : c.Take(d)))
+            return c.RanOut() ? TUnitMatch::CutShort : TUnitMatch::Mismatch;
+    }
+    return TUnitMatch::Whole;
+}
+
+} // namespace
+
+bool MatchesRender(const TRender &render, const std::vector<int> &durationsUs)
+{
+    if (durationsUs.empty())
+        return false;
+    TCursor c(durationsUs);
+    const std::vector<int> &first = render.Intro.empty() ? render.Repeat : render.Intro;
+    if (first.empty() || matchUnit(c, first, true) != TUnitMatch::Whole)
+        return false;
+    if (c.Finished())
+        return true;
+    while (!render.Repeat.empty()) {
+        const TCursor before = c;
+        const TUnitMatch m = matchUnit(c, render.Repeat, false);
+        if (m == TUnitMatch::CutShort)
+            return true;
+        if (m == TUnitMatch::Mismatch || c.Index() == before.Index()) {
+            c = before;
+            break;
+        }
+        if (c.Finished())
+            return true;
+    }
+    if (!render.Ending.empty() && matchUnit(c, render.Ending, false) == TUnitMatch::Mismatch)
+        return false;
+    return c.Finished();
+}
+
+std::optional<TParameters> Decode(const TDefinitionTree &tree, const std::vector<int> &durationsUs)
+{
+    if (durationsUs.empty())
+        return std::nullopt;
+    TParameters given;
+    try {
+        TEvaluator ev(tree);
+        for (const TParameterSpec &p : tree.Parameters)
+            if (p.Persistent && p.Default)
+                ev.Set(p.Name, ev.Evaluate(*p.Default));
+        TExtractor extractor(ev, durationsUs);
+        if (!extractor.Run())
+            return std::nullopt;
+        for (const TKnownBits &k : extractor.Known())
+            if (k.Mask != 0)
+                given[*k.Name] = static_cast<int64_t>(k.Value);
+    } catch (const TEvalError &) {
+        return std::nullopt;
+    }
+    const TRenderResult r = Render(tree, given);
+    if (!r.Render || !MatchesRender(*r.Render, durationsUs))
+        return std::nullopt;
+    return ResolveParameters(tree, given).Values;
+}
+
+} // namespace irp

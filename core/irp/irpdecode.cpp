@@ -9,7 +9,7 @@ namespace irp {
 namespace {
 
 constexpr double TolerancePart = 0.25;
-constexpr double ToleranceFloorUs = 250;
+constexpr double ToleranceFloorUs = 120;
 constexpr double MostMarkStretchUs = 250;
 // A gap this long ends a frame wherever it stands, and may be any longer than nominal.
 constexpr double LeadOutUs = 10000;
@@ -36,9 +36,11 @@ public:
     bool Take(double d)
     {
         const bool mark = d > 0;
+        const double want = std::fabs(d);
+        if (absorb(mark, want))
+            return true;
         if (!settle(mark))
             return false;
-        const double want = std::fabs(d);
         const double rem = Cur_ - want;
         const double tol = tolerance(want);
         if (rem > tol) {
@@ -53,6 +55,7 @@ public:
         }
         Cost_ += std::fabs(rem) / want;
         advance(mark ? rem : 0);
+        Last_ = {true, mark, want, rem};
         return true;
     }
 
@@ -72,6 +75,23 @@ public:
     }
 
 private:
+    // A short duration right after one of its level that was read whole ("F:8,-68u" sends the
+    // last bit's space 68 µs longer) belongs to that one, if the two together still fit it.
+    bool absorb(bool mark, double want)
+    {
+        if (!Last_.Valid || Last_.Mark != mark || Partial_ || I_ >= N_ || (I_ % 2 == 0) == mark)
+            return false;
+        const double rem = Last_.Rem - want;
+        if (std::fabs(rem) > tolerance(want))
+            return false;
+        Cost_ += std::fabs(rem) / (Last_.Want + want);
+        if (mark)
+            Cur_ -= want; // the space after it was given the mark's overlength
+        Last_.Want += want;
+        Last_.Rem = rem;
+        return true;
+    }
+
     // Brings the cursor to a duration of the wanted level: a partly read duration of the other
     // level ends here when what is left of it is within its slack.
     bool settle(bool mark)
@@ -95,6 +115,7 @@ private:
 
     void advance(double carry)
     {
+        Last_.Valid = false;
         ++I_;
         Partial_ = false;
         Cur_ = I_ < N_ ? M_[I_] + (I_ % 2 == 1 ? carry : 0) : 0;
@@ -106,6 +127,11 @@ private:
     double Cur_;
     bool Partial_ = false;
     double Slack_ = 0;
+    struct {
+        bool Valid = false;
+        bool Mark = false;
+        double Want = 0, Rem = 0;
+    } Last_;
     double Cost_ = 0;
     bool RanOut_ = false;
 };
@@ -139,10 +165,12 @@ uint64_t reverseBits(uint64_t value, int width)
 // plainly. It reads the intro and one repeat at most: that is where every parameter shows.
 class TExtractor {
 public:
-    TExtractor(TEvaluator &ev, const std::vector<int> &signal) : Ev_(ev), C_(signal)
+    // Parameters already given values (tried ones) are read as constants, not collected.
+    TExtractor(TEvaluator &ev, const std::vector<int> &signal, const TParameters &assumed) : Ev_(ev), C_(signal)
     {
         for (const TParameterSpec &p : ev.Tree().Parameters)
-            Known_.push_back({&p.Name});
+            if (!assumed.count(p.Name))
+                Known_.push_back({&p.Name});
     }
 
     bool Run()
@@ -206,6 +234,8 @@ private:
     bool items(const std::vector<TItem> &list, double &origin, const TSpecLink *link)
     {
         for (const TItem &it : list) {
+            if (!Bits_.empty() && it.Kind != TItemKind::BitField && it.Kind != TItemKind::Assignment)
+                return false; // a symbol's bits that no field took
             switch (it.Kind) {
             case TItemKind::Flash:
             case TItemKind::Gap: {
@@ -251,49 +281,63 @@ private:
         const TBitSpec &spec = *link->Spec;
         const int width = Ev_.FieldWidth(f);
         const int k = spec.BitsPerSymbol;
-        if (width % k != 0)
-            return false;
-        const int symbols = width / k;
         const bool msb = Ev_.Tree().General.MsbFirst;
-        uint64_t value = 0;
-        for (int i = 0; i < symbols; ++i) {
-            const TCursor start = C_;
-            const double nominal = Nominal_;
-            int best = -1;
-            TCursor bestCursor = start;
-            double bestNominal = nominal;
-            for (std::size_t s = 0; s < spec.Symbols.size(); ++s) {
-                C_ = start;
-                Nominal_ = nominal;
-                if (items(spec.Symbols[s], origin, link->Outer) && (best < 0 || C_.Cost() < bestCursor.Cost())) {
-                    best = static_cast<int>(s);
-                    bestCursor = C_;
-                    bestNominal = Nominal_;
-                }
-            }
-            if (best < 0) {
-                C_ = start;
+        while (Bits_.size() < static_cast<std::size_t>(width)) {
+            const int symbol = readSymbol(spec, origin, link);
+            if (symbol < 0)
                 return false;
-            }
-            C_ = bestCursor;
-            Nominal_ = bestNominal;
-            const int chunk = msb ? symbols - 1 - i : i;
-            value |= static_cast<uint64_t>(best) << (chunk * k);
+            for (int j = 0; j < k; ++j)
+                Bits_.push_back(static_cast<uint8_t>((symbol >> (msb ? k - 1 - j : j)) & 1));
         }
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value |= uint64_t(Bits_[i]) << (msb ? width - 1 - i : i);
+        Bits_.erase(Bits_.begin(), Bits_.begin() + width);
         return keep(f, value, width);
+    }
+
+    // The symbol that fits the durations ahead best, read; -1 when none fits.
+    int readSymbol(const TBitSpec &spec, double &origin, const TSpecLink *link)
+    {
+        const TCursor start = C_;
+        const double nominal = Nominal_;
+        int best = -1;
+        TCursor bestCursor = start;
+        double bestNominal = nominal;
+        std::vector<uint8_t> bits;
+        bits.swap(Bits_);
+        for (std::size_t s = 0; s < spec.Symbols.size(); ++s) {
+            C_ = start;
+            Nominal_ = nominal;
+            if (items(spec.Symbols[s], origin, link->Outer) && (best < 0 || C_.Cost() < bestCursor.Cost())) {
+                best = static_cast<int>(s);
+                bestCursor = C_;
+                bestNominal = Nominal_;
+            }
+            Bits_.clear();
+        }
+        Bits_.swap(bits);
+        C_ = best < 0 ? start : bestCursor;
+        Nominal_ = best < 0 ? nominal : bestNominal;
+        return best;
     }
 
     // A field of a parameter tells that parameter's bits; two fields that disagree end the match.
     bool keep(const TBitField &f, uint64_t value, int width)
     {
-        if (f.Value->Op != TOp::Name)
-            return true;
         TKnownBits *known = nullptr;
-        for (TKnownBits &k : Known_)
-            if (*k.Name == f.Value->Name)
-                known = &k;
-        if (!known)
+        if (f.Value->Op == TOp::Name)
+            for (TKnownBits &k : Known_)
+                if (*k.Name == f.Value->Name)
+                    known = &k;
+        if (!known) {
+            // A field whose value is known already (a constant, an assigned name, a parameter
+            // tried at a value) must read as that value; one that is not yet (a checksum) is
+            // left to the render.
+            if (Ev_.CanEvaluate(*f.Value) && (!f.Shift || Ev_.CanEvaluate(*f.Shift)))
+                return Ev_.FieldValue(f) == value;
             return true;
+        }
         if (f.Reverse)
             value = reverseBits(value, width);
         if (f.Complement)
@@ -317,6 +361,7 @@ private:
     int Section_ = 0;
     bool RepeatSeen_ = false;
     bool Stopped_ = false;
+    std::vector<uint8_t> Bits_; // read from symbols, not yet taken by a field
 };
 
 enum class TUnitMatch { Whole, CutShort, Mismatch };
@@ -363,29 +408,57 @@ bool MatchesRender(const TRender &render, const std::vector<int> &durationsUs)
     return c.Finished();
 }
 
-std::optional<TParameters> Decode(const TDefinitionTree &tree, const std::vector<int> &durationsUs)
+namespace {
+
+// A parameter that the walk needs before any field shows it (Zenith's F:D, whose width is D) is
+// tried at each of its values, when it has few.
+constexpr int64_t MostTriedValues = 64;
+constexpr int MostTriedParameters = 2;
+
+std::optional<TParameters> decodeAssuming(const TDefinitionTree &tree, const std::vector<int> &durationsUs, const TParameters &assumed)
 {
-    if (durationsUs.empty())
-        return std::nullopt;
-    TParameters given;
+    TParameters given = assumed;
     try {
         TEvaluator ev(tree);
         for (const TParameterSpec &p : tree.Parameters)
             if (p.Persistent && p.Default)
                 ev.Set(p.Name, ev.Evaluate(*p.Default));
-        TExtractor extractor(ev, durationsUs);
+        for (const auto &[name, value] : assumed)
+            ev.Set(name, value);
+        TExtractor extractor(ev, durationsUs, assumed);
         if (!extractor.Run())
             return std::nullopt;
         for (const TKnownBits &k : extractor.Known())
             if (k.Mask != 0)
                 given[*k.Name] = static_cast<int64_t>(k.Value);
-    } catch (const TEvalError &) {
+    } catch (const TEvalError &e) {
+        if (e.Unset.empty() || assumed.count(e.Unset) || assumed.size() >= MostTriedParameters)
+            return std::nullopt;
+        for (const TParameterSpec &p : tree.Parameters) {
+            if (p.Name != e.Unset || p.Max - p.Min >= MostTriedValues)
+                continue;
+            for (int64_t v = p.Min; v <= p.Max; ++v) {
+                TParameters more = assumed;
+                more[p.Name] = v;
+                if (auto found = decodeAssuming(tree, durationsUs, more))
+                    return found;
+            }
+        }
         return std::nullopt;
     }
     const TRenderResult r = Render(tree, given);
     if (!r.Render || !MatchesRender(*r.Render, durationsUs))
         return std::nullopt;
     return ResolveParameters(tree, given).Values;
+}
+
+} // namespace
+
+std::optional<TParameters> Decode(const TDefinitionTree &tree, const std::vector<int> &durationsUs)
+{
+    if (durationsUs.empty())
+        return std::nullopt;
+    return decodeAssuming(tree, durationsUs, {});
 }
 
 } // namespace irp

@@ -68,7 +68,8 @@ int64_t TEvaluator::Get(std::string_view name) const
             throw TEvalError{QCoreApplication::translate("Irp", "定义 %1 引用了自身").arg(QString::fromStdString(d.Name))};
         return Evaluate(*d.Value);
     }
-    throw TEvalError{QCoreApplication::translate("Irp", "名称 %1 没有值").arg(QString::fromUtf8(name.data(), int(name.size())))};
+    throw TEvalError{QCoreApplication::translate("Irp", "名称 %1 没有值").arg(QString::fromUtf8(name.data(), int(name.size()))),
+                     std::string(name)};
 }
 
 void TEvaluator::Set(std::string_view name, int64_t value)
@@ -179,6 +180,29 @@ int64_t TEvaluator::Evaluate(const TExpr &e) const
     default:
         return 0;
     }
+}
+
+bool TEvaluator::CanEvaluate(const TExpr &e) const
+{
+    if (e.Op == TOp::Name) {
+        if (Has(e.Name))
+            return true;
+        if (Depth_ > MostDepth)
+            return false;
+        for (const TDefinition &d : Tree_.Definitions) {
+            if (d.Name != e.Name)
+                continue;
+            ++Depth_;
+            const bool can = CanEvaluate(*d.Value);
+            --Depth_;
+            return can;
+        }
+        return false;
+    }
+    if (e.Op == TOp::BitField)
+        return CanEvaluate(*e.Field->Value) && (!e.Field->Width || CanEvaluate(*e.Field->Width))
+            && (!e.Field->Shift || CanEvaluate(*e.Field->Shift));
+    return (!e.A || CanEvaluate(*e.A)) && (!e.B || CanEvaluate(*e.B)) && (!e.C || CanEvaluate(*e.C));
 }
 
 double TEvaluator::DurationUs(const TDuration &d) const

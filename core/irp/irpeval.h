@@ -17,6 +17,7 @@ namespace irp {
 
 struct TEvalError {
     QString Message;
+    std::string Unset; // the name that had no value, when that was the fault
 };
 
 class TEvaluator {
@@ -33,6 +34,8 @@ public:
     const std::vector<std::pair<std::string, int64_t>> &Values() const { return Values_; }
 
     int64_t Evaluate(const TExpr &e) const;
+    // Whether every name the expression reads has a value (through definitions too).
+    bool CanEvaluate(const TExpr &e) const;
     // The field's value as its bits are sent, lowest first: complemented, cut and, with Reverse,
     // mirrored within its width.
     uint64_t FieldValue(const TBitField &f) const;

@@ -30,7 +30,11 @@ class TRenderer {
 public:
     explicit TRenderer(TEvaluator &evaluator) : Ev_(evaluator) {}
 
-    void Run(const TStream &body) { stream(body, nullptr); }
+    void Run(const TStream &body)
+    {
+        stream(body, nullptr);
+        noBitsLeft();
+    }
 
     std::vector<int> Section(int i) const
     {
@@ -100,11 +104,25 @@ private:
         Section_ = 1;
         once();
         Section_ = 2;
+        // A variation with a third alternative makes the release one more copy with that one.
+        if (hasEnding(s.Items))
+            once();
+    }
+
+    static bool hasEnding(const std::vector<TItem> &list)
+    {
+        for (const TItem &it : list)
+            if ((it.Kind == TItemKind::Variation && it.Alternatives.size() == 3)
+                || (it.Kind == TItemKind::Stream && hasEnding(it.Stream->Items)))
+                return true;
+        return false;
     }
 
     void items(const std::vector<TItem> &list, double &origin, const TSpecLink *link)
     {
         for (const TItem &it : list) {
+            if (it.Kind != TItemKind::BitField && it.Kind != TItemKind::Assignment)
+                noBitsLeft();
             switch (it.Kind) {
             case TItemKind::Flash:
                 put(length(it.Duration));
@@ -148,16 +166,27 @@ private:
         const TBitSpec &spec = *link->Spec;
         const int width = Ev_.FieldWidth(f);
         const uint64_t value = Ev_.FieldValue(f);
-        const int k = spec.BitsPerSymbol;
-        if (width % k != 0)
-            throw TEvalError{QCoreApplication::translate("Irp", "位字段宽度 %1 不是每符号位数 %2 的倍数").arg(width).arg(k)};
-        const int symbols = width / k;
         const bool msb = Ev_.Tree().General.MsbFirst;
-        for (int i = 0; i < symbols; ++i) {
-            const int chunk = msb ? symbols - 1 - i : i;
-            const uint64_t symbol = (value >> (chunk * k)) & ((uint64_t(1) << k) - 1);
+        for (int i = 0; i < width; ++i)
+            Pending_.push_back(static_cast<uint8_t>((value >> (msb ? width - 1 - i : i)) & 1));
+        // Fields follow each other into one stream of bits: with two bits a symbol, "T:1,F:7"
+        // sends four symbols.
+        const int k = spec.BitsPerSymbol;
+        while (Pending_.size() >= static_cast<std::size_t>(k)) {
+            uint64_t symbol = 0;
+            for (int j = 0; j < k; ++j)
+                symbol |= uint64_t(Pending_[j]) << (msb ? k - 1 - j : j);
+            std::vector<uint8_t> rest(Pending_.begin() + k, Pending_.end());
+            Pending_.clear();
             items(spec.Symbols[symbol], origin, link->Outer);
+            Pending_ = std::move(rest);
         }
+    }
+
+    void noBitsLeft() const
+    {
+        if (!Pending_.empty())
+            throw TEvalError{QCoreApplication::translate("Irp", "位字段剩下 %1 位，不足一个符号").arg(Pending_.size())};
     }
 
     TEvaluator &Ev_;
@@ -166,6 +195,7 @@ private:
     bool RepeatSeen_ = false;
     double Total_ = 0;
     std::size_t Count_ = 0;
+    std::vector<uint8_t> Pending_; // bits of fields not yet sent as a symbol
 };
 
 } // namespace

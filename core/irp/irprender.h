@@ -6,7 +6,8 @@
 // - Intro: sent once per press: everything before the stream marked to repeat ("*", "+", "N+"),
 //   with the copies that marker demands ("+": one, "N+": N);
 // - Repeat: one copy of that stream, sent again for as long as the button is held;
-// - Ending: what follows it, sent once on release.
+// - Ending: what follows it, sent once on release; where the repeat holds a variation with a
+//   third alternative, first one more copy of the repeat with that alternative.
 // The code of one press is the intro and the ending or, for a protocol without an intro, one
 // repeat and the ending (OnePress). A library record keeps that code as its timings; a held button
 // is replayed by sending the record's "repeat" timings after it (see the code library's format).

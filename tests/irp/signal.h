@@ -1,6 +1,6 @@
 #pragma once
-// Renders as a module learns them: marks lengthened at the expense of their spaces, jitter, and
-// the module's 10 µs units.
+// Renders as a module learns them: marks lengthened at the expense of their spaces, edges that
+// jitter, and the module's 10 µs units.
 #include "core/irp/irprender.h"
 
 #include <cstdlib>
@@ -9,16 +9,21 @@
 
 namespace irptest {
 
-inline std::vector<int> AsLearned(const std::vector<int> &signedUs, std::mt19937 &random, int stretchUs = 60, int jitterUs = 40)
+// Each edge moves by up to jitterUs and lands on the module's 10 µs grid; a mark's end comes
+// stretchUs late, as a receiver's does.
+inline std::vector<int> AsLearned(const std::vector<int> &signedUs, std::mt19937 &random, int stretchUs = 60, int jitterUs = 30)
 {
     std::uniform_int_distribution<int> jitter(-jitterUs, jitterUs);
+    const auto grid = [](long long t) { return (t + 5) / 10 * 10; };
     std::vector<int> out;
+    long long nominal = 0, previous = 0;
     for (std::size_t i = 0; i < signedUs.size(); ++i) {
-        int d = std::abs(signedUs[i]) + (signedUs[i] > 0 ? stretchUs : -stretchUs) + jitter(random);
-        d = std::max(10, (d + 5) / 10 * 10);
         if (out.empty() && signedUs[i] < 0)
             continue;
-        out.push_back(d);
+        nominal += std::abs(signedUs[i]);
+        const long long edge = grid(nominal + (signedUs[i] > 0 ? stretchUs : 0) + (i + 1 < signedUs.size() ? jitter(random) : 0));
+        out.push_back(static_cast<int>(std::max(10LL, edge - previous)));
+        previous = edge;
     }
     return out;
 }

@@ -197,8 +197,10 @@ const PulseDistanceCase PulseDistanceCaptures[] = {
     {"NecFollowedByAnotherButtonIsNoNecCode",
      [] { return then(necFrame(0x04, 0xFB, 0x08, 0xF7), 40000, necFrame(0x04, 0xFB, 0x09, 0xF6)); }, 64,
      "04FB08F704FB09F6"},
-    {"SamsungHeaderWithUnequalAddressBytes",
-     [] { return pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFD, 8}})); }, 32, "070802FD"},
+    // Unequal address bytes alone make a NECx1 code of the protocol table; a command without its
+    // inverse is no protocol's.
+    {"SamsungHeaderWithUnequalAddressBytesAndNoCommandInverse",
+     [] { return pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFC, 8}})); }, 32, "070802FC"},
     {"KaseikyoWithWrongParity",
      [] { return pulseDistance(Kaseikyo, Bits({{0x2002, 16}, {0x0, 4}, {0x0A1, 12}, {0x3D, 8}, {0x28, 8}})); }, 48,
      "0220100A3D28"},
@@ -221,6 +223,19 @@ TEST_P(PulseDistanceTest, ReadsAllBitsAsData)
 
 INSTANTIATE_TEST_SUITE_P(AirConditioners, PulseDistanceTest, ::testing::ValuesIn(PulseDistanceCaptures),
                          [](const auto &info) { return info.param.name; });
+
+// Samsung32 wants its address byte twice; a frame with two different ones is another protocol's,
+// named by the table with both bytes as sent.
+TEST(TableCapture, SamsungHeaderWithUnequalAddressBytesIsNecx1)
+{
+    std::mt19937 random(4711);
+    const std::vector<int> frame = pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFD, 8}}));
+    const auto code = IdentifyCode(Captured(frame, random, 10, 60));
+    ASSERT_TRUE(code);
+    ASSERT_TRUE(code->Call);
+    EXPECT_EQ(code->Protocol, QStringLiteral("NECx1"));
+    EXPECT_EQ(code->Call->Parameters, (irp::TParameters{{"D", 7}, {"S", 8}, {"F", 2}}));
+}
 
 // Pulse trains that look almost like a code but break one of its rules.
 struct NoCodeCase {

@@ -1,6 +1,7 @@
 // Any durations, and any protocol, address and command: a code that is identified and encoded
 // again is identified as the same protocol, address and command, and so is every code an encoder
-// makes.
+// makes; a code the protocol table names, rendered again, is named by a protocol whose render it is.
+#include "core/irp/irpdecode.h"
 #include "core/protocols/protocols.h"
 #include "fuzz/check.h"
 
@@ -31,6 +32,14 @@ void checkSameAgain(const TProtocolCode &named)
         return;
     const std::optional<TProtocolCode> again = IdentifyCode(code->DurationsUs);
     FUZZ_CHECK(again.has_value());
+    if (named.Call) {
+        // The table names the first of the protocols that give this signal, which need not be
+        // the one that the capture was first read as; its render must be the signal all the same.
+        FUZZ_CHECK(again->Call.has_value());
+        const irp::TRenderResult r = irp::Render(*again->Call->Protocol->Tree, again->Call->Parameters);
+        FUZZ_CHECK(r.Render && irp::MatchesRender(*r.Render, code->DurationsUs));
+        return;
+    }
     FUZZ_CHECK(again->Protocol == named.Protocol);
     FUZZ_CHECK(again->Address == named.Address);
     FUZZ_CHECK(again->Command == named.Command);

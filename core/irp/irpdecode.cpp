@@ -454,6 +454,111 @@ std::optional<TParameters> decodeAssuming(const TDefinitionTree &tree, const std
 
 } // namespace
 
+namespace {
+
+// The first mark of a list of items, as a range; Open while no gap has ended it yet.
+struct TLead {
+    TMarkRange Range;
+    bool Open = true;
+};
+
+std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *spec);
+
+// A symbol continues the mark with its first flash and ends it with a gap.
+std::optional<TLead> leadOfField(const TEvaluator &ev, const TLead &lead, const TBitSpec *spec)
+{
+    if (!spec)
+        return std::nullopt;
+    std::optional<TLead> merged;
+    for (const std::vector<TItem> &symbol : spec->Symbols) {
+        std::optional<TLead> one;
+        if (!symbol.empty() && symbol[0].Kind == TItemKind::Gap && lead.Range.HighestUs > 0)
+            one = TLead{lead.Range, false};
+        else if (symbol.size() >= 2 && symbol[0].Kind == TItemKind::Flash && symbol[0].Duration.Name.empty()
+                 && symbol[1].Kind == TItemKind::Gap) {
+            const double d = ev.DurationUs(symbol[0].Duration);
+            one = TLead{{lead.Range.LowestUs + d, lead.Range.HighestUs + d}, false};
+        }
+        if (!one)
+            return std::nullopt;
+        if (!merged)
+            merged = one;
+        merged->Range.LowestUs = std::min(merged->Range.LowestUs, one->Range.LowestUs);
+        merged->Range.HighestUs = std::max(merged->Range.HighestUs, one->Range.HighestUs);
+    }
+    return merged;
+}
+
+std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *spec)
+{
+    for (const TItem &it : items) {
+        if (!lead.Open)
+            return lead;
+        switch (it.Kind) {
+        case TItemKind::Flash:
+            if (!it.Duration.Name.empty())
+                return std::nullopt;
+            lead.Range.LowestUs += ev.DurationUs(it.Duration);
+            lead.Range.HighestUs += ev.DurationUs(it.Duration);
+            break;
+        case TItemKind::Gap:
+        case TItemKind::Extent:
+            if (lead.Range.HighestUs > 0)
+                lead.Open = false; // a leading gap is not in a capture
+            break;
+        case TItemKind::Assignment:
+            break;
+        case TItemKind::BitField: {
+            const auto next = leadOfField(ev, lead, spec);
+            if (!next)
+                return std::nullopt;
+            lead = *next;
+            break;
+        }
+        case TItemKind::Stream: {
+            const TStream &s = *it.Stream;
+            // A stream that may be sent no copy starts the capture only when nothing came before:
+            // then the code is its repeat.
+            if ((s.Repeat == TRepeat::ZeroOrMore && lead.Range.HighestUs > 0) || (s.Repeat == TRepeat::Exactly && s.Count == 0))
+                return std::nullopt;
+            const auto inner = leadOf(ev, s.Items, lead, s.BitSpec ? s.BitSpec.get() : spec);
+            if (!inner)
+                return std::nullopt;
+            lead = *inner;
+            break;
+        }
+        case TItemKind::Variation:
+            for (const std::vector<TItem> &alternative : it.Alternatives)
+                for (const TItem &a : alternative)
+                    if (a.Kind != TItemKind::Assignment)
+                        return std::nullopt;
+            break;
+        }
+    }
+    return lead;
+}
+
+} // namespace
+
+std::optional<TMarkRange> FirstMarkRange(const TDefinitionTree &tree)
+{
+    try {
+        const TEvaluator ev(tree);
+        const auto lead = leadOf(ev, tree.Body.Items, TLead{}, tree.Body.BitSpec.get());
+        if (!lead || lead->Range.HighestUs <= 0)
+            return std::nullopt;
+        return lead->Range;
+    } catch (const TEvalError &) {
+        return std::nullopt;
+    }
+}
+
+bool MayStartWith(const TMarkRange &range, int firstMarkUs)
+{
+    return firstMarkUs >= range.LowestUs - tolerance(range.LowestUs)
+        && firstMarkUs <= range.HighestUs + tolerance(range.HighestUs) + MostMarkStretchUs;
+}
+
 std::optional<TParameters> Decode(const TDefinitionTree &tree, const std::vector<int> &durationsUs)
 {
     if (durationsUs.empty())

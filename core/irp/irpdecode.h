@@ -25,6 +25,17 @@ namespace irp {
 
 std::optional<TParameters> Decode(const TDefinitionTree &tree, const std::vector<int> &durationsUs);
 
+// The shortest and the longest first mark the protocol can start with, nominal, when the start of
+// its definition tells (a constant header, or the first durations of its symbols); std::nullopt
+// when it depends on more than that. A table looks at it first to pass over the protocols that
+// cannot fit a capture without walking them.
+struct TMarkRange {
+    double LowestUs = 0, HighestUs = 0;
+};
+std::optional<TMarkRange> FirstMarkRange(const TDefinitionTree &tree);
+// Whether a capture's first mark fits that range within the decoder's tolerances.
+bool MayStartWith(const TMarkRange &range, int firstMarkUs);
+
 // Whether the signal is the given render (intro, repeats, ending) within the tolerances above.
 bool MatchesRender(const TRender &render, const std::vector<int> &durationsUs);
 

@@ -9,8 +9,9 @@
 // - Ending: what follows it, sent once on release; where the repeat holds a variation with a
 //   third alternative, first one more copy of the repeat with that alternative.
 // The code of one press is the intro and the ending or, for a protocol without an intro, one
-// repeat and the ending (OnePress). A library record keeps that code as its timings; a held button
-// is replayed by sending the record's "repeat" timings after it (see the code library's format).
+// repeat and the ending (OnePress). A library record keeps that code as its timings and the
+// protocol with its parameters in its protocol field ("Denon D=2 F=30"); the repeat sequence of a
+// held button is rendered again from that field when it is wanted, so it is never stored twice.
 //
 // Parameters are checked before anything is rendered: every given name must be the protocol's,
 // every value within its range; a missing one takes its default (which may use the others), and

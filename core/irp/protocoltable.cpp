@@ -105,6 +105,7 @@ TProtocolTable TProtocolTable::FromText(const QByteArray &text, const QString &s
         e.Aliases = names;
         e.Irp = QString::fromUtf8(irp);
         e.Tree = parsed.Tree;
+        e.FirstMark = FirstMarkRange(*e.Tree);
         TProtocolTable one;
         one.Entries_.push_back(std::move(e));
         table.Merge(one);
@@ -150,9 +151,14 @@ const TProtocolEntry *TProtocolTable::Find(const QString &name) const
 
 std::optional<TProtocolCall> TProtocolTable::Identify(const std::vector<int> &durationsUs) const
 {
-    for (const TProtocolEntry &e : Entries_)
+    if (durationsUs.empty())
+        return std::nullopt;
+    for (const TProtocolEntry &e : Entries_) {
+        if (e.FirstMark && !MayStartWith(*e.FirstMark, durationsUs[0]))
+            continue;
         if (auto p = Decode(*e.Tree, durationsUs))
             return TProtocolCall{&e, std::move(*p)};
+    }
     return std::nullopt;
 }
 

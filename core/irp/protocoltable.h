@@ -11,6 +11,7 @@
 // regard to case. The order of the lines is the order of preference: when several protocols give
 // the same signal, identification names the first.
 #include "core/irp/irpast.h"
+#include "core/irp/irpdecode.h"
 #include "core/irp/irprender.h"
 
 #include <QByteArray>
@@ -28,6 +29,7 @@ struct TProtocolEntry {
     QStringList Aliases;
     QString Irp;
     std::shared_ptr<const TDefinitionTree> Tree;
+    std::optional<TMarkRange> FirstMark; // see FirstMarkRange
 };
 
 // A protocol and its parameters, as identification finds them or a user gives them.

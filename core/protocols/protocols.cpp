@@ -111,7 +111,7 @@ bool operator==(const TProtocolCode &a, const TProtocolCode &b)
         && a.Data == b.Data && sameCall;
 }
 
-std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
+std::optional<TProtocolCode> IdentifyByHand(const std::vector<int> &durationsUs)
 {
     if (durationsUs.empty())
         return std::nullopt;
@@ -119,6 +119,15 @@ std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
         if (auto code = identifyWith(decode, durationsUs))
             return code;
     }
+    return std::nullopt;
+}
+
+std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
+{
+    if (durationsUs.empty())
+        return std::nullopt;
+    if (auto code = IdentifyByHand(durationsUs))
+        return code;
     if (auto call = irp::TProtocolTable::Standard().Identify(durationsUs)) {
         TProtocolCode code;
         code.Protocol = call->Protocol->Name;

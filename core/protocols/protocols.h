@@ -52,6 +52,8 @@ struct TProtocolCode {
 bool operator==(const TProtocolCode &a, const TProtocolCode &b);
 
 std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs);
+// The hand-written protocols alone, which IdentifyCode tries first.
+std::optional<TProtocolCode> IdentifyByHand(const std::vector<int> &durationsUs);
 
 // "协议：NEC  地址 0x04  命令 0x08", "协议：Denon  D=2 F=0x1E" or "协议：未识别（N 个脉冲）" (N marks).
 QString ProtocolLogLine(const std::vector<int> &durationsUs);

@@ -197,6 +197,10 @@ const PulseDistanceCase PulseDistanceCaptures[] = {
     {"NecFollowedByAnotherButtonIsNoNecCode",
      [] { return then(necFrame(0x04, 0xFB, 0x08, 0xF7), 40000, necFrame(0x04, 0xFB, 0x09, 0xF6)); }, 64,
      "04FB08F704FB09F6"},
+    // Unequal address bytes alone make a NECx1 code of the protocol table; a command without its
+    // inverse is no protocol's.
+    {"SamsungHeaderWithUnequalAddressBytesAndNoCommandInverse",
+     [] { return pulseDistance(Samsung, Bits({{0x07, 8}, {0x08, 8}, {0x02, 8}, {0xFC, 8}})); }, 32, "070802FC"},
     {"KaseikyoWithWrongParity",
      [] { return pulseDistance(Kaseikyo, Bits({{0x2002, 16}, {0x0, 4}, {0x0A1, 12}, {0x3D, 8}, {0x28, 8}})); }, 48,
      "0220100A3D28"},

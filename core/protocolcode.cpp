@@ -2,6 +2,19 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
+namespace {
+
+bool sameLetters(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
+    });
+}
+
+} // namespace
+
 TIrCode CodeOfRender(const irp::TRender &render)
 {
     TIrCode code;
@@ -20,11 +33,9 @@ TTypedCode RenderTypedCode(const irp::TProtocolEntry &protocol, const irp::TPara
 {
     irp::TParameters named;
     for (const auto &[name, value] : parameters) {
-        std::string spelled = name;
-        for (const irp::TParameterSpec &p : protocol.Tree->Parameters)
-            if (QString::fromStdString(p.Name).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
-                spelled = p.Name;
-        named[spelled] = value;
+        const auto spec = std::find_if(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
+                                       [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, name); });
+        named[spec == protocol.Tree->Parameters.end() ? name : spec->Name] = value;
     }
     TTypedCode out;
     const irp::TRenderResult r = irp::Render(*protocol.Tree, named);

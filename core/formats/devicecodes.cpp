@@ -89,57 +89,69 @@ std::string subdeviceParameter(const irp::TProtocolEntry &protocol)
     return "S";
 }
 
-struct TRowReader {
-    const irp::TProtocolTable &Table = irp::TProtocolTable::Standard();
-    // Rows of a file mostly share one protocol: the last one found is looked at first.
-    QString LastName;
-    const irp::TProtocolEntry *Last = nullptr;
+// What a row's protocol column says: the protocol, and the parameters given beside its name.
+// Rows of a file mostly share one column, which is read once.
+struct TProtocolColumn {
+    std::string Text;
+    const irp::TProtocolEntry *Protocol = nullptr;
+    irp::TParameters Given;
+    std::string Second; // the parameter subdevice gives
+    QString Error;
+};
 
-    const irp::TProtocolEntry *find(const QString &name)
-    {
-        if (Last && name == LastName)
-            return Last;
-        LastName = name;
-        Last = Table.Find(name);
-        return Last;
+TProtocolColumn readProtocolColumn(const std::string &text)
+{
+    TProtocolColumn c;
+    c.Text = text;
+    QStringList words = QString::fromStdString(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        c.Error = QCoreApplication::translate("DeviceCodes", "没有协议");
+        return c;
     }
+    const QString name = words.takeFirst();
+    for (QString &word : words)
+        if (word.startsWith(QLatin1String("unit="), Qt::CaseInsensitive))
+            word = QLatin1String("U=") + word.mid(5);
+    if (const auto e = ReadParameterWords(words, c.Given)) {
+        c.Error = *e;
+        return c;
+    }
+    const irp::TProtocolTable &table = irp::TProtocolTable::Standard();
+    c.Protocol = table.Find(name);
+    if (!c.Protocol)
+        c.Error = table.Render(name, {}).Error;
+    else
+        c.Second = subdeviceParameter(*c.Protocol);
+    return c;
+}
 
+class TRowReader {
+public:
     // The row's code, or the reason it cannot be rendered.
-    TTypedCode read(const std::array<std::string, Fields> &f)
+    TTypedCode Read(const std::array<std::string, Fields> &f)
     {
         TTypedCode out;
-        const QStringList words = QString::fromStdString(f[1]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty()) {
-            out.Error = QCoreApplication::translate("DeviceCodes", "没有协议");
+        if (f[1] != column_.Text || column_.Text.empty())
+            column_ = readProtocolColumn(f[1]);
+        if (!column_.Error.isEmpty()) {
+            out.Error = column_.Error;
             return out;
         }
-        irp::TParameters parameters;
-        QStringList extra = words.mid(1);
-        for (QString &word : extra)
-            if (word.startsWith(QLatin1String("unit="), Qt::CaseInsensitive))
-                word = QLatin1String("U=") + word.mid(5);
-        if (const auto e = ReadParameterWords(extra, parameters)) {
-            out.Error = *e;
-            return out;
-        }
-        std::array<long long, 3> numbers{};
+        irp::TParameters parameters = column_.Given;
+        const std::array<const std::string *, 3> names{&D, &column_.Second, &F};
         for (int column = 2; column < Fields; ++column) {
             const std::optional<long long> n = readNumber(f[static_cast<size_t>(column)], column, out.Error);
             if (!n)
                 return out;
-            numbers[static_cast<size_t>(column - 2)] = *n;
+            if (*n != -1)
+                parameters[*names[static_cast<size_t>(column - 2)]] = *n;
         }
-        const irp::TProtocolEntry *protocol = find(words.front());
-        if (!protocol) {
-            out.Error = Table.Render(words.front(), {}).Error;
-            return out;
-        }
-        const std::array<std::string, 3> names{"D", subdeviceParameter(*protocol), "F"};
-        for (size_t i = 0; i < names.size(); ++i)
-            if (numbers[i] != -1)
-                parameters[names[i]] = numbers[i];
-        return RenderTypedCode(*protocol, parameters);
+        return RenderTypedCode(*column_.Protocol, parameters);
     }
+
+private:
+    const std::string D = "D", F = "F";
+    TProtocolColumn column_;
 };
 
 } // namespace
@@ -188,7 +200,7 @@ TImport ImportDeviceCodes(const QByteArray &text, const QString &remote)
         }
         ++rows;
         const QString name = RecordNameInFile(QString::fromStdString(fields[0]), rows);
-        TTypedCode code = reader.read(fields);
+        TTypedCode code = reader.Read(fields);
         if (!code.Ok()) {
             in.Refused.push_back({name, LineError(lines.Number(), QStringLiteral("%1：%2").arg(ToQString(Trim(fields[1])), code.Error))});
             continue;

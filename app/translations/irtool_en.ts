@@ -213,6 +213,14 @@
         <source>写入 %1 失败：%2</source>
         <translation>Writing %1 failed: %2</translation>
     </message>
+    <message>
+        <source>设备编码库</source>
+        <translation>Device database</translation>
+    </message>
+    <message>
+        <source>设备编码库的设备文件 (*.csv)</source>
+        <translation>Device database file (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>CodeLibrary</name>
@@ -311,6 +319,48 @@
     <message>
         <source>保存 %1 失败：%2，原文件未改动</source>
         <translation>Saving %1 failed: %2; the original file is unchanged</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCodes</name>
+    <message>
+        <source>%1 应为不小于 -1 的整数，却是 %2</source>
+        <translation>%1 should be a whole number not below -1, but is %2</translation>
+    </message>
+    <message>
+        <source>没有协议</source>
+        <translation>no protocol</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>表头应为 %1，却是 %2</source>
+        <translation>the header should be %1, but is %2</translation>
+    </message>
+    <message>
+        <source>应有 %1 个逗号分隔的字段，却有 %2 个：%3</source>
+        <translation>should have %1 comma-separated fields, but has %2: %3</translation>
+    </message>
+    <message>
+        <source>文件中没有设备编码</source>
+        <translation>the file holds no device codes</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceDatabase</name>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 不是设备编码库：其中没有 codes 文件夹</source>
+        <translation>%1 is no copy of the device database: it has no codes folder</translation>
+    </message>
+    <message>
+        <source>%1 中没有设备文件（codes/品牌/类型/*.csv）</source>
+        <translation>%1 holds no device files (codes/brand/type/*.csv)</translation>
     </message>
 </context>
 <context>
@@ -810,6 +860,13 @@
     <message>
         <source>文件中没有 Pronto 编码</source>
         <translation>The file holds no Pronto codes</translation>
+    </message>
+</context>
+<context>
+    <name>ProtocolCode</name>
+    <message>
+        <source>参数应写作“名称=值”（如 D=4 或 F=0x1E），却是 %1</source>
+        <translation>a parameter should be written NAME=VALUE (such as D=4 or F=0x1E), but is %1</translation>
     </message>
 </context>
 <context>

@@ -32,10 +32,10 @@ TIrCode CodeOfRender(const irp::TRender &render)
 TTypedCode RenderTypedCode(const irp::TProtocolEntry &protocol, const irp::TParameters &parameters)
 {
     irp::TParameters named;
-    for (const auto &[name, value] : parameters) {
+    for (const auto &given : parameters) {
         const auto spec = std::find_if(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
-                                       [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, name); });
-        named[spec == protocol.Tree->Parameters.end() ? name : spec->Name] = value;
+                                       [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, given.first); });
+        named[spec == protocol.Tree->Parameters.end() ? given.first : spec->Name] = given.second;
     }
     TTypedCode out;
     const irp::TRenderResult r = irp::Render(*protocol.Tree, named);

@@ -16,6 +16,7 @@
 namespace irp {
 
 struct TEvalError {
+    explicit TEvalError(QString message, std::string unset = {}) : Message(std::move(message)), Unset(std::move(unset)) {}
     QString Message;
     std::string Unset; // the name that had no value, when that was the fault
 };

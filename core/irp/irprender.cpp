@@ -13,6 +13,8 @@ namespace {
 // More than any remote sends for one press: a definition that repeats itself into millions of
 // durations is refused instead of filling the memory.
 constexpr std::size_t MostDurations = 100000;
+// And longer than any press, which keeps every joined duration an int.
+constexpr double MostTotalUs = 1e9;
 
 
 QString qs(const std::string &s)
@@ -59,6 +61,8 @@ private:
             s.push_back(us);
         }
         Total_ += std::fabs(us);
+        if (Total_ > MostTotalUs)
+            throw TEvalError{QCoreApplication::translate("Irp", "信号超过 %1 秒").arg(MostTotalUs / 1e6)};
     }
 
     double length(const TDuration &d)

@@ -95,6 +95,20 @@ const std::map<QString, TApply> &globalKeys()
         {QStringLiteral("discovery"), [](TBridgeConfig &c, const QString &v) {
              return readSwitch(v, c.Discovery) ? QString() : QStringLiteral("discovery wants on or off, not \"%1\"").arg(v);
          }},
+        {QStringLiteral("mqtt"), [](TBridgeConfig &c, const QString &v) {
+             if (v != QLatin1String("5") && v != QLatin1String("3.1.1"))
+                 return QStringLiteral("mqtt wants 5 or 3.1.1, not \"%1\"").arg(v);
+             c.Mqtt5 = v == QLatin1String("5");
+             return QString();
+         }},
+        {QStringLiteral("max-request-age"), [](TBridgeConfig &c, const QString &v) {
+             bool ok = false;
+             const int seconds = v.toInt(&ok);
+             if (!ok || seconds < 0 || seconds > MaxRequestAgeLimitS)
+                 return QStringLiteral("max-request-age wants whole seconds from 0 to %1, not \"%2\"").arg(MaxRequestAgeLimitS).arg(v);
+             c.MaxRequestAgeS = seconds;
+             return QString();
+         }},
         {QStringLiteral("discovery-prefix"), [](TBridgeConfig &c, const QString &v) {
              if (v.isEmpty() || v.contains(QRegularExpression(QStringLiteral("[+#\\s]"))))
                  return QStringLiteral("discovery-prefix \"%1\" is not a topic prefix").arg(v);
@@ -220,10 +234,13 @@ QString BridgeUsage()
     return QStringLiteral(
         "usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [--listen PORT|off] [--module HOST:PORT]...\n"
         "                     [--library FILE] [--config FILE] [--discovery on|off] [--discovery-prefix PREFIX]\n"
+        "                     [--mqtt 5|3.1.1] [--max-request-age SECONDS]\n"
         "       irtool-bridge --config FILE --check\n"
         "Serves learning infrared modules over MQTT under irtool/ID/. Modules dial in on --listen (6000 by\n"
         "default) or are dialled with --module. User name, password file, CA file and module names go into\n"
-        "the configuration file; --check lists every fault in it and exits 1, or exits 0.\n");
+        "the configuration file; --check lists every fault in it and exits 1, or exits 0. With MQTT 5 (the\n"
+        "default) the broker keeps requests for the bridge while it is away, for at most --max-request-age\n"
+        "seconds (10 by default); 3.1.1 starts afresh on every connection.\n");
 }
 
 TBridgeSetup ReadBridgeSetup(const QStringList &arguments)

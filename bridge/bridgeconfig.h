@@ -11,6 +11,8 @@
 //   user = bridge
 //   password-file = /etc/irtool-bridge/password
 //   ca-file = /etc/ssl/certs/broker-ca.pem
+//   mqtt = 5                 # or 3.1.1: a clean session every time, for old brokers
+//   max-request-age = 10     # s the broker keeps requests while the bridge is away (0 to 3600)
 //   [module living-room]
 //   address = 192.168.0.7    # dials in from this address; or: dial = HOST:PORT
 //   codes = tv-power, tv-mute
@@ -20,6 +22,9 @@
 #include <QStringList>
 
 #include <vector>
+
+// The longest a request may wait for the bridge while it is away.
+constexpr int MaxRequestAgeLimitS = 3600;
 
 struct TModuleEntry {
     QString Name;      // empty: named after its address
@@ -40,6 +45,8 @@ struct TBridgeConfig {
     QString CaFile;
     bool Discovery = true;
     QString DiscoveryPrefix = QStringLiteral("homeassistant");
+    bool Mqtt5 = true;
+    int MaxRequestAgeS = 10;
     std::vector<TModuleEntry> Modules;
 };
 

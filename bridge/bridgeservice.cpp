@@ -31,6 +31,7 @@ TBridgeService::TBridgeService(TBridgeConfig config, std::vector<TCodeRecord> li
     connect(mqtt_, &platform::TMqttClient::Disconnected, this,
             [this](const QString &reason) { log_(reason + QStringLiteral("; connecting again")); });
     connect(mqtt_, &platform::TMqttClient::Message, this, &TBridgeService::message);
+    connect(mqtt_, &platform::TMqttClient::Notice, this, [this](const QString &text) { log_(text); });
 }
 
 QString TBridgeService::Topic(const QString &leaf) const
@@ -145,15 +146,25 @@ void TBridgeService::publishAvailability(const QString &module, bool online)
     mqtt_->Publish(Topic(module + QStringLiteral("/availability")), online ? Online : Offline, true);
 }
 
-void TBridgeService::publishResult(const QString &module, const QJsonValue &id, TRequestError error, const QString &message)
+void TBridgeService::publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, TRequestError error,
+                                   const QString &message)
 {
     if (error != TRequestError::None)
         log_(QStringLiteral("%1: %2: %3").arg(module, RequestErrorName(error), message));
-    mqtt_->Publish(Topic(module + QStringLiteral("/result")), ResultPayload(id, error, message), false);
+    answer(module, replyTo, ResultPayload(id, error, message));
 }
 
-void TBridgeService::message(const QString &topic, const QByteArray &payload)
+void TBridgeService::answer(const QString &module, const TReplyTo &replyTo, const QByteArray &result)
 {
+    mqtt_->Publish(Topic(module + QStringLiteral("/result")), result, false);
+    if (!replyTo.Topic.isEmpty())
+        mqtt_->Publish(replyTo.Topic, result, false, 1, replyTo.CorrelationData);
+}
+
+void TBridgeService::message(const platform::TMqttMessage &message)
+{
+    const QString &topic = message.Topic;
+    const QByteArray &payload = message.Payload;
     if (config_.Discovery && topic == config_.DiscoveryPrefix + QStringLiteral("/status")) {
         if (payload == Online)
             publishAllDiscovery();
@@ -168,9 +179,9 @@ void TBridgeService::message(const QString &topic, const QByteArray &payload)
     if (parts.size() != 2)
         return;
     if (parts[1] == QLatin1String("send"))
-        handleSend(parts[0], payload);
+        handleSend(parts[0], message);
     else if (parts[1] == QLatin1String("learn"))
-        handleLearn(parts[0], payload);
+        handleLearn(parts[0], message);
 }
 
 const TCodeRecord *TBridgeService::findCode(const QString &name, const QString &remote) const
@@ -181,49 +192,67 @@ const TCodeRecord *TBridgeService::findCode(const QString &name, const QString &
     return nullptr;
 }
 
-void TBridgeService::handleSend(const QString &module, const QByteArray &payload)
+namespace {
+
+TReplyTo replyToOf(const platform::TMqttMessage &message)
 {
-    TSendRequest request = ReadSendRequest(payload);
+    return {message.ResponseTopic, message.CorrelationData};
+}
+
+QDeadlineTimer expiryOf(const platform::TMqttMessage &message)
+{
+    return message.ExpiresInS < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(message.ExpiresInS * 1000LL);
+}
+
+} // namespace
+
+void TBridgeService::handleSend(const QString &module, const platform::TMqttMessage &message)
+{
+    TSendRequest request = ReadSendRequest(message.Payload);
+    const TReplyTo replyTo = replyToOf(message);
     if (!request.Ok())
-        return publishResult(module, request.Id, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+        return publishResult(module, request.Id, replyTo, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
     if (request.Source == TSendRequest::Library) {
         const TCodeRecord *record = findCode(request.CodeName, request.Remote);
         if (!record)
-            return publishResult(module, request.Id, TRequestError::NotFound,
+            return publishResult(module, request.Id, replyTo, TRequestError::NotFound,
                                  QStringLiteral("the library holds no code \"%1\"").arg(request.CodeName));
         request.Code = record->Code;
     }
     if (!session->second->Online())
-        return publishResult(module, request.Id, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+        return publishResult(module, request.Id, replyTo, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     const TFrameBuild frame = ReplyForCode(request.Code);
     if (!frame.Ok())
-        return publishResult(module, request.Id, TRequestError::BadCode, frame.Error);
+        return publishResult(module, request.Id, replyTo, TRequestError::BadCode, frame.Error);
     TModuleJob job;
     job.Kind = TModuleJob::Send;
     job.Id = request.Id;
     job.Frame = frame.Reply;
     job.Emissions = request.RepeatCount + 1;
     job.AnswerMs = DecodeDurations(frame.Reply).Total * ModuleUnitUs / 1000 + EmissionGraceMs;
+    job.ReplyTo = replyTo;
+    job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
-void TBridgeService::handleLearn(const QString &module, const QByteArray &payload)
+void TBridgeService::handleLearn(const QString &module, const platform::TMqttMessage &message)
 {
-    TLearnRequest request = ReadLearnRequest(payload);
+    TLearnRequest request = ReadLearnRequest(message.Payload);
+    const TReplyTo replyTo = replyToOf(message);
     if (request.Ok() && !request.Save.isEmpty() && config_.Library.isEmpty())
         request.Error = QStringLiteral("\"save\" needs a library: start the bridge with --library FILE");
     if (!request.Ok())
-        return publishResult(module, request.Id, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+        return publishResult(module, request.Id, replyTo, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
     if (!session->second->Online())
-        return publishResult(module, request.Id, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+        return publishResult(module, request.Id, replyTo, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     TModuleJob job;
     job.Kind = TModuleJob::Learn;
     job.Id = request.Id;
@@ -231,21 +260,23 @@ void TBridgeService::handleLearn(const QString &module, const QByteArray &payloa
     job.AnswerMs = request.TimeoutS * 1000;
     job.Save = request.Save;
     job.Remote = request.Remote;
+    job.ReplyTo = replyTo;
+    job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
 void TBridgeService::finished(const QString &module, const TModuleJob &job, const TJobEnd &end)
 {
     if (end.Error != TRequestError::None)
-        return publishResult(module, job.Id, end.Error, end.Message);
+        return publishResult(module, job.Id, job.ReplyTo, end.Error, end.Message);
     if (job.Kind == TModuleJob::Send)
-        return publishResult(module, job.Id);
+        return publishResult(module, job.Id, job.ReplyTo);
     const TIrCode code = CodeFromReply(end.Learned);
     mqtt_->Publish(Topic(module + QStringLiteral("/learned")), LearnedPayload(code), false);
     if (job.Save.isEmpty())
-        return publishResult(module, job.Id);
+        return publishResult(module, job.Id, job.ReplyTo);
     // The code was learned and published; a library that cannot be written is told beside the success.
     const QString problem = save(job, code);
     QJsonObject result = QJsonDocument::fromJson(ResultPayload(job.Id)).object();
@@ -254,7 +285,7 @@ void TBridgeService::finished(const QString &module, const TModuleJob &job, cons
         result.insert(QStringLiteral("message"), problem);
         log_(QStringLiteral("%1: %2").arg(module, problem));
     }
-    mqtt_->Publish(Topic(module + QStringLiteral("/result")), QJsonDocument(result).toJson(QJsonDocument::Compact), false);
+    answer(module, job.ReplyTo, QJsonDocument(result).toJson(QJsonDocument::Compact));
 }
 
 QString TBridgeService::save(const TModuleJob &job, const TIrCode &code)

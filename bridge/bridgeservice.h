@@ -38,9 +38,9 @@ private:
     TModuleSession *sessionFor(const QString &id);
     void accept();
     void brokerConnected();
-    void message(const QString &topic, const QByteArray &payload);
-    void handleSend(const QString &module, const QByteArray &payload);
-    void handleLearn(const QString &module, const QByteArray &payload);
+    void message(const platform::TMqttMessage &message);
+    void handleSend(const QString &module, const platform::TMqttMessage &message);
+    void handleLearn(const QString &module, const platform::TMqttMessage &message);
     void finished(const QString &module, const TModuleJob &job, const TJobEnd &end);
     void publishAvailability(const QString &module, bool online);
     void publishDiscovery(const QString &module);
@@ -48,8 +48,10 @@ private:
     // Removes the documents of modules in the list published by an earlier run that are no longer
     // configured.
     void removeDropped(const QByteArray &previousList);
-    void publishResult(const QString &module, const QJsonValue &id, TRequestError error = TRequestError::None,
-                       const QString &message = QString());
+    void publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo,
+                       TRequestError error = TRequestError::None, const QString &message = QString());
+    // Publishes a request's result on <module>/result and, when asked, on its response topic.
+    void answer(const QString &module, const TReplyTo &replyTo, const QByteArray &result);
     // Looks a code up by name (and remote when given); nullptr when the library lacks it.
     const TCodeRecord *findCode(const QString &name, const QString &remote) const;
     // Empty when saved, else why not.

@@ -79,6 +79,9 @@ int main(int argc, char *argv[])
     mqtt.ClientId = QStringLiteral("irtool-bridge-%1").arg(config.Id);
     mqtt.WillTopic = QStringLiteral("irtool/%1/status").arg(config.Id);
     mqtt.WillPayload = "offline";
+    mqtt.Version = config.Mqtt5 ? platform::TMqttVersion::V5 : platform::TMqttVersion::V311;
+    // Requests wait for the bridge as long as they may; older ones would be carried out too late.
+    mqtt.SessionExpiryS = config.MaxRequestAgeS;
 
     std::vector<TCodeRecord> library;
     if (!config.Library.isEmpty()) {

@@ -127,6 +127,10 @@ bool TModuleSession::Enqueue(const TModuleJob &job)
 {
     if (static_cast<int>(waiting_.size()) >= QueueDepth)
         return false;
+    if (!busy_ && waiting_.empty() && online_ && socket_) {
+        start(job);
+        return true;
+    }
     waiting_.push_back(job);
     if (!busy_)
         startNext();
@@ -135,14 +139,25 @@ bool TModuleSession::Enqueue(const TModuleJob &job)
 
 void TModuleSession::startNext()
 {
-    if (busy_ || waiting_.empty())
-        return;
-    if (!online_ || !socket_) {
-        failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
-        return;
+    while (!busy_ && !waiting_.empty()) {
+        if (!online_ || !socket_) {
+            failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
+            return;
+        }
+        TModuleJob job = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (job.Expires.hasExpired()) {
+            emit Finished(job, {TRequestError::Expired,
+                                QStringLiteral("the request expired while module %1 was busy with earlier ones").arg(id_), {}});
+            continue;
+        }
+        start(std::move(job));
     }
-    current_ = std::move(waiting_.front());
-    waiting_.pop_front();
+}
+
+void TModuleSession::start(TModuleJob job)
+{
+    current_ = std::move(job);
     busy_ = true;
     emitted_ = 0;
     // A command postpones the next keep-alive by a full period, as in the main window.

@@ -217,6 +217,7 @@ QString RequestErrorName(TRequestError error)
     case TRequestError::BadCode: return QStringLiteral("bad-code");
     case TRequestError::Busy: return QStringLiteral("busy");
     case TRequestError::Timeout: return QStringLiteral("timeout");
+    case TRequestError::Expired: return QStringLiteral("expired");
     }
     return QString();
 }

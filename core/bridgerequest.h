@@ -26,7 +26,7 @@ constexpr int DefaultLearnTimeoutS = 15;
 constexpr int MaxLearnTimeoutS = 300;
 
 // How a request ended; the names are those published in "error".
-enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout };
+enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout, Expired };
 QString RequestErrorName(TRequestError error);
 
 struct TSendRequest {

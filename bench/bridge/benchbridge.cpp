@@ -169,7 +169,9 @@ int main(int argc, char *argv[])
     settings.ClientId = QStringLiteral("bench");
     platform::TMqttClient client(settings);
     TProbe probe{&client, {}, {}, {}, 0, {}};
-    QObject::connect(&client, &platform::TMqttClient::Message, [&](const QString &topic, const QByteArray &payload) {
+    QObject::connect(&client, &platform::TMqttClient::Message, [&](const platform::TMqttMessage &message) {
+        const QString &topic = message.Topic;
+        const QByteArray &payload = message.Payload;
         if (topic == QLatin1String("bench/echo")) {
             ++probe.Echoes;
             probe.LastEcho = TBenchClock::now();

@@ -95,6 +95,11 @@ TEST(BridgeCommandLine, Faults)
         {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--module"), QStringLiteral("10.0.0.2:5000"),
           QStringLiteral("--module"), QStringLiteral("10.0.0.2:5000")}, "defined twice"},
         {{QStringLiteral("--id")}, "value is missing"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--mqtt"), QStringLiteral("3.1.1"), QStringLiteral("--max-request-age"),
+          QStringLiteral("3600")}, nullptr},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--mqtt"), QStringLiteral("3")}, "mqtt wants 5 or 3.1.1"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--max-request-age"), QStringLiteral("3601")}, "from 0 to 3600"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--max-request-age"), QStringLiteral("-1")}, "from 0 to 3600"},
     };
     for (const TCase &c : cases) {
         const TBridgeSetup setup = ReadBridgeSetup(QStringList{QStringLiteral("irtool-bridge")} + c.Arguments);

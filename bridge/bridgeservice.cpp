@@ -25,7 +25,8 @@ constexpr int EmissionGraceMs = 2000;
 
 TBridgeService::TBridgeService(TBridgeConfig config, std::vector<TCodeRecord> library, platform::TMqttClient *mqtt,
                                TLog log, QObject *parent)
-    : QObject(parent), config_(std::move(config)), library_(std::move(library)), mqtt_(mqtt), log_(std::move(log))
+    : QObject(parent), config_(std::move(config)), library_(std::move(library)), mqtt_(mqtt), log_(std::move(log)),
+      requests_(config_.MaxRequestAgeS * 1000)
 {
     connect(mqtt_, &platform::TMqttClient::Connected, this, &TBridgeService::brokerConnected);
     connect(mqtt_, &platform::TMqttClient::Disconnected, this,
@@ -146,19 +147,40 @@ void TBridgeService::publishAvailability(const QString &module, bool online)
     mqtt_->Publish(Topic(module + QStringLiteral("/availability")), online ? Online : Offline, true);
 }
 
-void TBridgeService::publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, TRequestError error,
-                                   const QString &message)
+void TBridgeService::publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule,
+                                   TRequestError error, const QString &message)
 {
     if (error != TRequestError::None)
         log_(QStringLiteral("%1: %2: %3").arg(module, RequestErrorName(error), message));
-    answer(module, replyTo, ResultPayload(id, error, message));
+    answer(module, id, replyTo, reachedModule, ResultPayload(id, error, message));
 }
 
-void TBridgeService::answer(const QString &module, const TReplyTo &replyTo, const QByteArray &result)
+void TBridgeService::answer(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule,
+                            const QByteArray &result)
+{
+    publishAnswer(module, replyTo, result);
+    for (const TReplyTo &again : requests_.Answer(module, id, result, reachedModule))
+        publishAnswer(module, again, result);
+}
+
+void TBridgeService::publishAnswer(const QString &module, const TReplyTo &replyTo, const QByteArray &result)
 {
     mqtt_->Publish(Topic(module + QStringLiteral("/result")), result, false);
     if (!replyTo.Topic.isEmpty())
         mqtt_->Publish(replyTo.Topic, result, false, 1, replyTo.CorrelationData);
+}
+
+bool TBridgeService::repeated(const QString &module, const QJsonValue &id, const TReplyTo &replyTo)
+{
+    QByteArray first;
+    const TRequestMemory::TSeen seen = requests_.Note(module, id, replyTo, first);
+    if (seen == TRequestMemory::New)
+        return false;
+    const QString which = QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    log_(QStringLiteral("%1: request %2 came again; it is answered from its first result, not carried out again").arg(module, which));
+    if (seen == TRequestMemory::Answered)
+        publishAnswer(module, replyTo, first);
+    return true;
 }
 
 void TBridgeService::message(const platform::TMqttMessage &message)
@@ -210,23 +232,25 @@ void TBridgeService::handleSend(const QString &module, const platform::TMqttMess
 {
     TSendRequest request = ReadSendRequest(message.Payload);
     const TReplyTo replyTo = replyToOf(message);
+    if (repeated(module, request.Id, replyTo))
+        return;
     if (!request.Ok())
-        return publishResult(module, request.Id, replyTo, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, replyTo, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
     if (request.Source == TSendRequest::Library) {
         const TCodeRecord *record = findCode(request.CodeName, request.Remote);
         if (!record)
-            return publishResult(module, request.Id, replyTo, TRequestError::NotFound,
+            return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound,
                                  QStringLiteral("the library holds no code \"%1\"").arg(request.CodeName));
         request.Code = record->Code;
     }
     if (!session->second->Online())
-        return publishResult(module, request.Id, replyTo, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     const TFrameBuild frame = ReplyForCode(request.Code);
     if (!frame.Ok())
-        return publishResult(module, request.Id, replyTo, TRequestError::BadCode, frame.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, frame.Error);
     TModuleJob job;
     job.Kind = TModuleJob::Send;
     job.Id = request.Id;
@@ -236,7 +260,7 @@ void TBridgeService::handleSend(const QString &module, const platform::TMqttMess
     job.ReplyTo = replyTo;
     job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, replyTo, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, false, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
@@ -244,15 +268,17 @@ void TBridgeService::handleLearn(const QString &module, const platform::TMqttMes
 {
     TLearnRequest request = ReadLearnRequest(message.Payload);
     const TReplyTo replyTo = replyToOf(message);
+    if (repeated(module, request.Id, replyTo))
+        return;
     if (request.Ok() && !request.Save.isEmpty() && config_.Library.isEmpty())
         request.Error = QStringLiteral("\"save\" needs a library: start the bridge with --library FILE");
     if (!request.Ok())
-        return publishResult(module, request.Id, replyTo, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, replyTo, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
     if (!session->second->Online())
-        return publishResult(module, request.Id, replyTo, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     TModuleJob job;
     job.Kind = TModuleJob::Learn;
     job.Id = request.Id;
@@ -263,20 +289,20 @@ void TBridgeService::handleLearn(const QString &module, const platform::TMqttMes
     job.ReplyTo = replyTo;
     job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, replyTo, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, false, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
 void TBridgeService::finished(const QString &module, const TModuleJob &job, const TJobEnd &end)
 {
     if (end.Error != TRequestError::None)
-        return publishResult(module, job.Id, job.ReplyTo, end.Error, end.Message);
+        return publishResult(module, job.Id, job.ReplyTo, end.Started, end.Error, end.Message);
     if (job.Kind == TModuleJob::Send)
-        return publishResult(module, job.Id, job.ReplyTo);
+        return publishResult(module, job.Id, job.ReplyTo, true);
     const TIrCode code = CodeFromReply(end.Learned);
     mqtt_->Publish(Topic(module + QStringLiteral("/learned")), LearnedPayload(code), false);
     if (job.Save.isEmpty())
-        return publishResult(module, job.Id, job.ReplyTo);
+        return publishResult(module, job.Id, job.ReplyTo, true);
     // The code was learned and published; a library that cannot be written is told beside the success.
     const QString problem = save(job, code);
     QJsonObject result = QJsonDocument::fromJson(ResultPayload(job.Id)).object();
@@ -285,7 +311,7 @@ void TBridgeService::finished(const QString &module, const TModuleJob &job, cons
         result.insert(QStringLiteral("message"), problem);
         log_(QStringLiteral("%1: %2").arg(module, problem));
     }
-    answer(module, job.ReplyTo, QJsonDocument(result).toJson(QJsonDocument::Compact));
+    answer(module, job.Id, job.ReplyTo, true, QJsonDocument(result).toJson(QJsonDocument::Compact));
 }
 
 QString TBridgeService::save(const TModuleJob &job, const TIrCode &code)

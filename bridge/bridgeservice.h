@@ -9,6 +9,7 @@
 // Threads: everything runs on the thread of the Qt event loop that created it.
 #include "bridge/bridgeconfig.h"
 #include "bridge/modulesession.h"
+#include "bridge/requestmemory.h"
 #include "core/codelibrary.h"
 #include "platform/mqtt/mqttclient.h"
 
@@ -48,10 +49,17 @@ private:
     // Removes the documents of modules in the list published by an earlier run that are no longer
     // configured.
     void removeDropped(const QByteArray &previousList);
-    void publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo,
+    // A request refused before it reached its module (reachedModule false) may be tried again
+    // with the same id.
+    void publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule,
                        TRequestError error = TRequestError::None, const QString &message = QString());
-    // Publishes a request's result on <module>/result and, when asked, on its response topic.
-    void answer(const QString &module, const TReplyTo &replyTo, const QByteArray &result);
+    // Publishes a request's result on <module>/result and, when asked, on its response topic; then
+    // the same for each delivery of the request that came again while it was under way.
+    void answer(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule, const QByteArray &result);
+    void publishAnswer(const QString &module, const TReplyTo &replyTo, const QByteArray &result);
+    // true when the request with id was seen before: it is answered from its first result, or will
+    // be once that is known, and must not be carried out again.
+    bool repeated(const QString &module, const QJsonValue &id, const TReplyTo &replyTo);
     // Looks a code up by name (and remote when given); nullptr when the library lacks it.
     const TCodeRecord *findCode(const QString &name, const QString &remote) const;
     // Empty when saved, else why not.
@@ -66,4 +74,5 @@ private:
     QMap<QString, QString> addressNames_; // dial-in address -> configured name
     QStringList configured_;              // ids of the modules in the configuration
     QMap<QString, QStringList> codes_;    // configured module -> codes offered as buttons
+    TRequestMemory requests_;
 };

@@ -229,7 +229,9 @@ void TModuleSession::finish(const TJobEnd &end)
     jobDeadline_.stop();
     const TModuleJob job = std::move(current_);
     current_ = TModuleJob();
-    emit Finished(job, end);
+    TJobEnd ended = end;
+    ended.Started = true;
+    emit Finished(job, ended);
     startNext();
 }
 

@@ -43,6 +43,7 @@ struct TJobEnd {
     TRequestError Error = TRequestError::None;
     QString Message;
     QByteArray Learned; // Learn: the module's decoded-data reply
+    bool Started = false; // the job reached the module; false: it ended while waiting
 };
 
 class TModuleSession : public QObject {

@@ -49,11 +49,13 @@ protected:
     // broker still held for the bridge has been delivered by then.
     void settle(TWatchedProcess &watch)
     {
-        broker_.Publish(SendTopic, sendPayload(QStringLiteral("last")));
-        EXPECT_TRUE(watch.Saw(resultFor(QStringLiteral("last")))) << watch.Output().toStdString();
+        const QString id = QStringLiteral("settle-%1").arg(++settled_);
+        broker_.Publish(SendTopic, sendPayload(id));
+        EXPECT_TRUE(watch.Saw(resultFor(id))) << watch.Output().toStdString();
     }
 
     quint16 port_ = testsupport::FreeLoopbackPort();
+    int settled_ = 0;
 };
 
 TEST_F(BridgeSession, RequestsPublishedAsTheBrokerComesBackAreCarriedOutOnce)
@@ -151,6 +153,39 @@ TEST_F(BridgeSession, AResultAlsoGoesToTheResponseTopicWithTheCorrelationData)
         const QJsonObject result = QJsonDocument::fromJson(message.value(QStringLiteral("payload")).toString().toUtf8()).object();
         EXPECT_EQ(result.value(QStringLiteral("id")).toString(), c.Correlation) << line.toStdString();
         EXPECT_EQ(result.value(QStringLiteral("error")).toString(), c.Error) << line.toStdString();
+    }
+}
+
+TEST_F(BridgeSession, ARequestDeliveredAgainWithItsIdIsSentOnceAndAnsweredFromTheFirstResult)
+{
+    auto bridge = startBridge(QStringLiteral("hall"));
+    auto watch = broker_.Watch(QStringLiteral("irtool/hall/#"));
+    auto module = dialIn(*bridge);
+    ASSERT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability online$")));
+    struct TCase {
+        const char *Name;
+        QByteArray Payload;
+        bool AfterTheResult; // else at once, while the first is under way
+        int Frames;
+    };
+    const TCase cases[] = {
+        {"again while under way", R"({"id":"twice","timings":[9000,-4500,560]})", false, 1},
+        {"again after its result", R"({"id":41,"timings":[9000,-4500,560]})", true, 1},
+        {"no id: at least once", R"({"timings":[9000,-4500,560]})", true, 2},
+    };
+    for (const TCase &c : cases) {
+        const qsizetype frames = module->Count(QStringLiteral("code to emit"));
+        const qsizetype mark = watch->Mark();
+        broker_.Publish(SendTopic, c.Payload);
+        if (c.AfterTheResult)
+            ASSERT_TRUE(watch->Saw(QStringLiteral("/result "), mark)) << c.Name;
+        broker_.Publish(SendTopic, c.Payload);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->Output().mid(mark).count(QStringLiteral("/result ")) == 2; }, Patience))
+            << c.Name << watch->Output().toStdString();
+        const QStringList results = watch->Output().mid(mark).split(QLatin1Char('\n')).filter(QStringLiteral("/result "));
+        EXPECT_EQ(results.value(0).toStdString(), results.value(1).toStdString()) << c.Name;
+        settle(*watch);
+        EXPECT_EQ(module->Count(QStringLiteral("code to emit")) - frames, c.Frames + 1) << c.Name << module->Output().toStdString();
     }
 }
 

@@ -90,6 +90,7 @@ const std::map<QString, TApply> &globalKeys()
          }},
         {QStringLiteral("library"), [](TBridgeConfig &c, const QString &v) { c.Library = v; return QString(); }},
         {QStringLiteral("user"), [](TBridgeConfig &c, const QString &v) { c.User = v; return QString(); }},
+        {QStringLiteral("state-dir"), [](TBridgeConfig &c, const QString &v) { c.StateDir = v; return QString(); }},
         {QStringLiteral("password-file"), [](TBridgeConfig &c, const QString &v) { c.PasswordFile = v; return QString(); }},
         {QStringLiteral("ca-file"), [](TBridgeConfig &c, const QString &v) { c.CaFile = v; return QString(); }},
         {QStringLiteral("discovery"), [](TBridgeConfig &c, const QString &v) {
@@ -234,13 +235,14 @@ QString BridgeUsage()
     return QStringLiteral(
         "usage: irtool-bridge --broker mqtt://HOST[:PORT] --id ID [--listen PORT|off] [--module HOST:PORT]...\n"
         "                     [--library FILE] [--config FILE] [--discovery on|off] [--discovery-prefix PREFIX]\n"
-        "                     [--mqtt 5|3.1.1] [--max-request-age SECONDS]\n"
+        "                     [--mqtt 5|3.1.1] [--max-request-age SECONDS] [--state-dir DIR]\n"
         "       irtool-bridge --config FILE --check\n"
         "Serves learning infrared modules over MQTT under irtool/ID/. Modules dial in on --listen (6000 by\n"
         "default) or are dialled with --module. User name, password file, CA file and module names go into\n"
         "the configuration file; --check lists every fault in it and exits 1, or exits 0. With MQTT 5 (the\n"
         "default) the broker keeps requests for the bridge while it is away, for at most --max-request-age\n"
-        "seconds (10 by default); 3.1.1 starts afresh on every connection.\n");
+        "seconds (10 by default); 3.1.1 starts afresh on every connection. --state-dir keeps the modules\n"
+        "served across restarts.\n");
 }
 
 TBridgeSetup ReadBridgeSetup(const QStringList &arguments)
@@ -304,6 +306,8 @@ void CheckBridgeFiles(TBridgeSetup &setup)
     for (const QString &path : {c.PasswordFile, c.CaFile})
         if (!path.isEmpty() && !QFileInfo(path).isReadable())
             setup.Faults.append(QStringLiteral("%1: cannot be read").arg(path));
+    if (!c.StateDir.isEmpty() && !(QFileInfo(c.StateDir).isDir() && QFileInfo(c.StateDir).isWritable()))
+        setup.Faults.append(QStringLiteral("%1: the state folder is not a folder this user can write").arg(c.StateDir));
     bool assigned = false;
     for (const TModuleEntry &m : c.Modules)
         assigned = assigned || !m.Codes.isEmpty();

@@ -13,6 +13,7 @@
 //   ca-file = /etc/ssl/certs/broker-ca.pem
 //   mqtt = 5                 # or 3.1.1: a clean session every time, for old brokers
 //   max-request-age = 10     # s the broker keeps requests while the bridge is away (0 to 3600)
+//   state-dir = /var/lib/irtool-bridge   # the modules served, remembered across restarts
 //   [module living-room]
 //   address = 192.168.0.7    # dials in from this address; or: dial = HOST:PORT
 //   codes = tv-power, tv-mute
@@ -47,6 +48,7 @@ struct TBridgeConfig {
     QString DiscoveryPrefix = QStringLiteral("homeassistant");
     bool Mqtt5 = true;
     int MaxRequestAgeS = 10;
+    QString StateDir; // empty: nothing is remembered across restarts
     std::vector<TModuleEntry> Modules;
 };
 

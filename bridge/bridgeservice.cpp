@@ -2,6 +2,7 @@
 #include "core/commandframes.h"
 
 #include "bridge/discovery.h"
+#include "bridge/seenmodules.h"
 
 #include "core/moduleframe.h"
 #include "core/modulelink.h"
@@ -42,6 +43,7 @@ QString TBridgeService::Topic(const QString &leaf) const
 
 QString TBridgeService::Start()
 {
+    starting_ = true;
     for (const TModuleEntry &m : config_.Modules) {
         const QString id = m.Name.isEmpty() ? ModuleIdForDial(m.DialHost, m.DialPort) : m.Name;
         configured_.append(id);
@@ -53,6 +55,17 @@ QString TBridgeService::Start()
             sessionFor(id)->Dial(m.DialHost, m.DialPort);
         }
     }
+    if (!config_.StateDir.isEmpty()) {
+        const TSeenModulesRead seen = ReadSeenModules(config_.StateDir);
+        if (!seen.Error.isEmpty())
+            log_(seen.Error);
+        for (const QString &id : seen.Ids)
+            sessionFor(id);
+    }
+    for (const auto &[id, session] : sessions_)
+        session->ExpectBack(StartGraceMs);
+    starting_ = false;
+    rememberSeen();
     if (config_.Listen >= 0) {
         server_ = new QTcpServer(this);
         // Modules of a whole building power up together; Qt's default queue of 50 would overflow.
@@ -85,7 +98,20 @@ TModuleSession *TBridgeService::sessionFor(const QString &id)
             [this, id](const TModuleJob &job, const TJobEnd &end) { finished(id, job, end); });
     publishAvailability(id, false);
     publishDiscovery(id);
+    if (!starting_)
+        rememberSeen();
     return session;
+}
+
+void TBridgeService::rememberSeen()
+{
+    if (config_.StateDir.isEmpty())
+        return;
+    QStringList ids;
+    for (const auto &[id, session] : sessions_)
+        ids.append(id);
+    if (const QString problem = WriteSeenModules(config_.StateDir, ids); !problem.isEmpty())
+        log_(problem);
 }
 
 void TBridgeService::accept()
@@ -246,7 +272,7 @@ void TBridgeService::handleSend(const QString &module, const platform::TMqttMess
                                  QStringLiteral("the library holds no code \"%1\"").arg(request.CodeName));
         request.Code = record->Code;
     }
-    if (!session->second->Online())
+    if (!session->second->Online() && !session->second->Expected())
         return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     const TFrameBuild frame = ReplyForCode(request.Code);
     if (!frame.Ok())
@@ -277,7 +303,7 @@ void TBridgeService::handleLearn(const QString &module, const platform::TMqttMes
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
         return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
-    if (!session->second->Online())
+    if (!session->second->Online() && !session->second->Expected())
         return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     TModuleJob job;
     job.Kind = TModuleJob::Learn;

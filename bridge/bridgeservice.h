@@ -4,7 +4,9 @@
 // (bad-request, not-found, offline, bad-code, busy), hands them to the module's session and
 // publishes exactly one result for each, the learned codes, the availability of every module seen
 // since start, the bridge's own status and, unless turned off, the discovery documents. After
-// every (re)connection to the broker all of it is published again.
+// every (re)connection to the broker all of it is published again. With a state folder, the
+// modules served are remembered across restarts: after one, they are offline rather than unknown,
+// and their requests wait up to StartGraceMs for them to link again.
 //
 // Threads: everything runs on the thread of the Qt event loop that created it.
 #include "bridge/bridgeconfig.h"
@@ -25,6 +27,7 @@ class TBridgeService : public QObject {
     Q_OBJECT
 public:
     using TLog = std::function<void(const QString &)>;
+    static constexpr int StartGraceMs = 5000;
 
     TBridgeService(TBridgeConfig config, std::vector<TCodeRecord> library, platform::TMqttClient *mqtt, TLog log,
                    QObject *parent = nullptr);
@@ -37,6 +40,7 @@ public:
 
 private:
     TModuleSession *sessionFor(const QString &id);
+    void rememberSeen();
     void accept();
     void brokerConnected();
     void message(const platform::TMqttMessage &message);
@@ -75,4 +79,5 @@ private:
     QStringList configured_;              // ids of the modules in the configuration
     QMap<QString, QStringList> codes_;    // configured module -> codes offered as buttons
     TRequestMemory requests_;
+    bool starting_ = false; // sessions made now are not news for the state folder
 };

@@ -35,6 +35,17 @@ TModuleSession::TModuleSession(QString id, QObject *parent) : QObject(parent), i
     });
     redial_.setSingleShot(true);
     connect(&redial_, &QTimer::timeout, this, &TModuleSession::redial);
+    expected_.setSingleShot(true);
+    connect(&expected_, &QTimer::timeout, this, [this] {
+        if (!online_)
+            failAll(TRequestError::Offline, QStringLiteral("module %1 has not linked again since the bridge started").arg(id_));
+    });
+}
+
+void TModuleSession::ExpectBack(int ms)
+{
+    if (!online_)
+        expected_.start(ms);
 }
 
 TModuleSession::~TModuleSession()
@@ -51,6 +62,7 @@ void TModuleSession::Attach(QTcpSocket *socket)
     setOnline(true);
     take(socket, ClearNotice);
     keepAlive_.start(FirstKeepAliveMs);
+    startNext();
 }
 
 void TModuleSession::Dial(const QString &host, quint16 port)
@@ -68,6 +80,7 @@ void TModuleSession::redial()
         redialMs_ = FirstRedialMs;
         setOnline(true);
         keepAlive_.start(FirstKeepAliveMs);
+        startNext();
     });
     socket->connectToHost(dialHost_, dialPort_);
 }
@@ -120,6 +133,8 @@ void TModuleSession::setOnline(bool online)
     if (online_ == online)
         return;
     online_ = online;
+    if (online)
+        expected_.stop();
     emit AvailabilityChanged(online);
 }
 
@@ -141,7 +156,8 @@ void TModuleSession::startNext()
 {
     while (!busy_ && !waiting_.empty()) {
         if (!online_ || !socket_) {
-            failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
+            if (!expected_.isActive())
+                failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
             return;
         }
         TModuleJob job = std::move(waiting_.front());

@@ -66,6 +66,10 @@ public:
     void Attach(QTcpSocket *socket);
     // Dials host:port now and again whenever the link is lost or cannot be made.
     void Dial(const QString &host, quint16 port);
+    // A module served before the bridge restarted: for the next ms its requests wait for it to link
+    // again rather than being answered offline, then any still waiting are.
+    void ExpectBack(int ms);
+    bool Expected() const { return expected_.isActive(); }
     // false when QueueDepth commands already wait: the job is not taken. A job that has to wait and
     // whose Expires passes meanwhile ends expired, unsent.
     bool Enqueue(const TModuleJob &job);
@@ -98,6 +102,7 @@ private:
     QTimer keepAliveAnswer_;
     QTimer jobDeadline_;
     QTimer redial_;
+    QTimer expected_;
     QString dialHost_;
     quint16 dialPort_ = 0;
     int redialMs_ = FirstRedialMs;

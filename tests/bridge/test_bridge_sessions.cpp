@@ -108,6 +108,57 @@ TEST_F(BridgeSession, WhatIsPublishedWhileTheBrokerIsDownArrivesAfterItIsBack)
     EXPECT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability offline$"), watched)) << watch->Output().toStdString();
 }
 
+TEST_F(BridgeSession, RequestsSentWhileTheBridgeIsAwayAreCarriedOutOnceWithinTheAgeLimitAndNeverAfter)
+{
+    struct TCase {
+        const char *Name;
+        QString AgeLimitS;
+        int AwayMs; // beyond the restart itself
+        bool CarriedOut;
+    };
+    const TCase cases[] = {
+        {"back within the limit", QStringLiteral("10"), 0, true},
+        {"away longer than the limit", QStringLiteral("1"), 3000, false},
+    };
+    int round = 0;
+    for (const TCase &c : cases) {
+        const QStringList options{QStringLiteral("--state-dir"), dir_.path(), QStringLiteral("--max-request-age"), c.AgeLimitS};
+        auto bridge = startHall(options);
+        auto module = redialingModule();
+        ASSERT_TRUE(bridge->Saw(QStringLiteral("module 127-0-0-1 online"))) << c.Name;
+        auto watch = keptWatch(QStringLiteral("irtool/hall/#"));
+        ASSERT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/status online$"))) << c.Name;
+        bridge->Kill();
+        QStringList ids;
+        for (int i = 0; i < 3; ++i) {
+            ids.append(QStringLiteral("away-%1-%2").arg(++round).arg(i));
+            broker_.Publish(SendTopic, sendPayload(ids.back()));
+        }
+        // Being away is the condition under test: the broker drops the session after the limit.
+        QTest::qWait(c.AwayMs);
+        bridge = startHall(options);
+        settle(*watch);
+        for (const QString &id : ids)
+            EXPECT_EQ(watch->Count(resultFor(id, QString())), c.CarriedOut ? 1 : 0) << c.Name << watch->Output().toStdString();
+        EXPECT_EQ(module->Count(QStringLiteral("code to emit")), c.CarriedOut ? ids.size() + 1 : 1) << c.Name << module->Output().toStdString();
+    }
+}
+
+TEST_F(BridgeSession, AfterARestartAModuleServedBeforeIsOfflineNotUnknown)
+{
+    const QStringList state{QStringLiteral("--state-dir"), dir_.path()};
+    auto bridge = startHall(state);
+    auto module = redialingModule();
+    ASSERT_TRUE(bridge->Saw(QStringLiteral("module 127-0-0-1 online")));
+    module->Kill();
+    bridge->Kill();
+    bridge = startHall(state);
+    auto watch = broker_.Watch(QStringLiteral("irtool/hall/#"));
+    EXPECT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability offline$"))) << watch->Output().toStdString();
+    broker_.Publish(SendTopic, sendPayload(QStringLiteral("nobody")));
+    EXPECT_TRUE(watch->Saw(QStringLiteral(R"(/result \{"error":"offline","id":"nobody",)"))) << watch->Output().toStdString();
+}
+
 TEST_F(BridgeSession, ARequestThatExpiresWhileTheModuleIsBusyIsAnsweredExpiredAndNeverSent)
 {
     auto bridge = startBridge(QStringLiteral("hall"));

@@ -69,6 +69,7 @@ TEST_F(BridgeConfigFile, CheckFindsMissingFilesAndCodes)
                                  "library = " + library.toUtf8() + "\n"
                                  "user = u\n"
                                  "password-file = /nonexistent/pw\n"
+                                 "state-dir = /nonexistent/state\n"
                                  "[module den]\n"
                                  "address = 10.0.0.4\n"
                                  "codes = fan\n");
@@ -76,7 +77,8 @@ TEST_F(BridgeConfigFile, CheckFindsMissingFilesAndCodes)
     CheckBridgeFiles(setup);
     const QString all = setup.Faults.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("/nonexistent/pw: cannot be read"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("%1:5: code \"fan\"").arg(config))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("%1:6: code \"fan\"").arg(config))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/nonexistent/state: the state folder"))) << all.toStdString();
 }
 
 TEST(BridgeCommandLine, Faults)

@@ -81,7 +81,35 @@ QString TBridgeService::Start()
 
 void TBridgeService::Stop()
 {
+    if (stopping_)
+        return;
+    stopping_ = true;
+    stopGrace_.setSingleShot(true);
+    connect(&stopGrace_, &QTimer::timeout, this, &TBridgeService::leave);
+    stopGrace_.start(StopGraceMs);
+    stopWhenIdle();
+}
+
+void TBridgeService::stopWhenIdle()
+{
+    if (!stopping_ || !stopGrace_.isActive())
+        return;
+    for (const auto &[id, session] : sessions_)
+        if (!session->Idle())
+            return;
+    leave();
+}
+
+void TBridgeService::leave()
+{
+    stopGrace_.stop();
+    for (const auto &[id, session] : sessions_)
+        if (!session->Idle())
+            session->Abandon(TRequestError::Offline, QStringLiteral("the bridge stopped before module %1 finished").arg(id));
     mqtt_->Publish(Topic(QStringLiteral("status")), Offline, true);
+    // What is not on its way to the broker within this time would hold up a service manager.
+    mqtt_->Close(StopGraceMs);
+    emit Stopped();
 }
 
 TModuleSession *TBridgeService::sessionFor(const QString &id)
@@ -94,8 +122,10 @@ TModuleSession *TBridgeService::sessionFor(const QString &id)
         log_(QStringLiteral("module %1 %2").arg(id, online ? QStringLiteral("online") : QStringLiteral("offline")));
         publishAvailability(id, online);
     });
-    connect(session, &TModuleSession::Finished, this,
-            [this, id](const TModuleJob &job, const TJobEnd &end) { finished(id, job, end); });
+    connect(session, &TModuleSession::Finished, this, [this, id](const TModuleJob &job, const TJobEnd &end) {
+        finished(id, job, end);
+        stopWhenIdle();
+    });
     publishAvailability(id, false);
     publishDiscovery(id);
     if (!starting_)
@@ -209,6 +239,20 @@ bool TBridgeService::repeated(const QString &module, const QJsonValue &id, const
     return true;
 }
 
+namespace {
+
+TReplyTo replyToOf(const platform::TMqttMessage &message)
+{
+    return {message.ResponseTopic, message.CorrelationData};
+}
+
+QDeadlineTimer expiryOf(const platform::TMqttMessage &message)
+{
+    return message.ExpiresInS < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(message.ExpiresInS * 1000LL);
+}
+
+} // namespace
+
 void TBridgeService::message(const platform::TMqttMessage &message)
 {
     const QString &topic = message.Topic;
@@ -226,6 +270,10 @@ void TBridgeService::message(const platform::TMqttMessage &message)
     const QStringList parts = topic.mid(prefix.size()).split(QLatin1Char('/'));
     if (parts.size() != 2)
         return;
+    if (stopping_ && (parts[1] == QLatin1String("send") || parts[1] == QLatin1String("learn"))) {
+        const QJsonValue id = parts[1] == QLatin1String("send") ? ReadSendRequest(payload).Id : ReadLearnRequest(payload).Id;
+        return publishResult(parts[0], id, replyToOf(message), false, TRequestError::Offline, QStringLiteral("the bridge is stopping"));
+    }
     if (parts[1] == QLatin1String("send"))
         handleSend(parts[0], message);
     else if (parts[1] == QLatin1String("learn"))
@@ -240,19 +288,6 @@ const TCodeRecord *TBridgeService::findCode(const QString &name, const QString &
     return nullptr;
 }
 
-namespace {
-
-TReplyTo replyToOf(const platform::TMqttMessage &message)
-{
-    return {message.ResponseTopic, message.CorrelationData};
-}
-
-QDeadlineTimer expiryOf(const platform::TMqttMessage &message)
-{
-    return message.ExpiresInS < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(message.ExpiresInS * 1000LL);
-}
-
-} // namespace
 
 void TBridgeService::handleSend(const QString &module, const platform::TMqttMessage &message)
 {

@@ -17,6 +17,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -33,13 +34,22 @@ public:
                    QObject *parent = nullptr);
     // Starts listening (when configured) and dialling; empty on success, else why listening failed.
     QString Start();
-    // Marks the bridge offline on the broker before it goes.
+    // Takes no new requests (they are answered offline), lets the exchanges under way and waiting
+    // finish for at most StopGraceMs and publishes their results, marks the bridge offline and
+    // leaves the broker so that it keeps the session for the next start; then Stopped.
     void Stop();
+    static constexpr int StopGraceMs = 2000;
 
     QString Topic(const QString &leaf) const;
 
+signals:
+    void Stopped();
+
 private:
     TModuleSession *sessionFor(const QString &id);
+    // Once stopping and every module is idle, or the grace is over: goes.
+    void stopWhenIdle();
+    void leave();
     void rememberSeen();
     void accept();
     void brokerConnected();
@@ -80,4 +90,6 @@ private:
     QMap<QString, QStringList> codes_;    // configured module -> codes offered as buttons
     TRequestMemory requests_;
     bool starting_ = false; // sessions made now are not news for the state folder
+    bool stopping_ = false;
+    QTimer stopGrace_;
 };

@@ -104,7 +104,10 @@ int main(int argc, char *argv[])
         platform::DrainInterrupts(interrupts);
         writeLine(stdout, QStringLiteral("stopping"));
         service.Stop();
-        app.quit();
     });
+    QObject::connect(&service, &TBridgeService::Stopped, &app, [] {
+        writeLine(stdout, QStringLiteral("stopped"));
+        QCoreApplication::quit();
+    }, Qt::QueuedConnection);
     return app.exec();
 }

@@ -70,6 +70,9 @@ public:
     // again rather than being answered offline, then any still waiting are.
     void ExpectBack(int ms);
     bool Expected() const { return expected_.isActive(); }
+    bool Idle() const { return !busy_ && waiting_.empty(); }
+    // Ends the exchange under way and every waiting one with error.
+    void Abandon(TRequestError error, const QString &message) { failAll(error, message); }
     // false when QueueDepth commands already wait: the job is not taken. A job that has to wait and
     // whose Expires passes meanwhile ends expired, unsent.
     bool Enqueue(const TModuleJob &job);

@@ -159,6 +159,33 @@ TEST_F(BridgeSession, AfterARestartAModuleServedBeforeIsOfflineNotUnknown)
     EXPECT_TRUE(watch->Saw(QStringLiteral(R"(/result \{"error":"offline","id":"nobody",)"))) << watch->Output().toStdString();
 }
 
+TEST_F(BridgeSession, TerminatedTheBridgeFinishesItsExchangesGoesOfflineAndLeavesItsSession)
+{
+    const QStringList state{QStringLiteral("--state-dir"), dir_.path()};
+    auto bridge = startHall(state);
+    auto module = std::make_unique<TWatchedProcess>(
+        QStringLiteral(IRMODULE_SIM_PATH), QStringList{QStringLiteral("--connect"), QStringLiteral("--port"), QString::number(port_),
+                                                       QStringLiteral("--retry"), QStringLiteral("100"), QStringLiteral("--learn-delay"),
+                                                       QStringLiteral("500")});
+    ASSERT_TRUE(bridge->Saw(QStringLiteral("module 127-0-0-1 online")));
+    auto watch = keptWatch(QStringLiteral("irtool/hall/#"));
+    ASSERT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/status online$")));
+    const qsizetype mark = watch->Mark();
+    broker_.Publish(QStringLiteral("irtool/hall/127-0-0-1/learn"), R"({"id":"under-way"})");
+    ASSERT_TRUE(module->Saw(QStringLiteral("<- FF 00 00 FE")));
+    bridge->Terminate();
+    EXPECT_TRUE(bridge->Output().contains(QStringLiteral("stopped"))) << bridge->Output().toStdString();
+    EXPECT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/learned \\{"), mark)) << watch->Output().toStdString();
+    const qsizetype result = watch->WaitFor(resultFor(QStringLiteral("under-way")), mark).capturedStart();
+    const qsizetype offline = watch->WaitFor(QStringLiteral("^irtool/hall/status offline$"), mark).capturedStart();
+    EXPECT_TRUE(result >= 0 && offline > result) << watch->Output().toStdString();
+
+    // The session stays with the broker: a request sent while the bridge is away waits for it.
+    broker_.Publish(SendTopic, sendPayload(QStringLiteral("next-start")));
+    bridge = startHall(state);
+    EXPECT_TRUE(watch->Saw(resultFor(QStringLiteral("next-start")), mark)) << watch->Output().toStdString();
+}
+
 TEST_F(BridgeSession, ARequestThatExpiresWhileTheModuleIsBusyIsAnsweredExpiredAndNeverSent)
 {
     auto bridge = startBridge(QStringLiteral("hall"));

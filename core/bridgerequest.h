@@ -57,6 +57,7 @@ TLearnRequest ReadLearnRequest(const QByteArray &payload);
 QByteArray ResultPayload(const QJsonValue &id, TRequestError error = TRequestError::None,
                          const QString &message = QString());
 
-// A learned code as published: signed timings, the carrier (0 when unknown), the protocol with
-// address and command (null when unidentified) and the module's reply as hex text.
+// A learned code as published: signed timings, the carrier (the code's own, else the identified
+// protocol's, else left out), the protocol with address and command (null when unidentified) and
+// the module's reply as hex text.
 QByteArray LearnedPayload(const TIrCode &code);

@@ -28,6 +28,7 @@ TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
     const QString reply = learned.value(QStringLiteral("reply")).toString();
     ASSERT_TRUE(reply.startsWith(QStringLiteral("FF "))) << watch->Output().toStdString();
     EXPECT_EQ(learned.value(QStringLiteral("protocol")).toString(), QStringLiteral("NEC"));
+    EXPECT_EQ(learned.value(QStringLiteral("modulation")).toInt(), 38000);
     EXPECT_GT(learned.value(QStringLiteral("timings")).toArray().size(), 60);
     const QJsonObject learnResult = payloadOn(*watch, QStringLiteral("irtool/hall/127-0-0-1/result"));
     EXPECT_EQ(learnResult.value(QStringLiteral("id")).toString(), QStringLiteral("l1"));

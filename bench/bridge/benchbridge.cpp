@@ -1,18 +1,23 @@
 // irtool-bridge under load, every figure beside the broker's own in the same run:
 // - latency from a send's publish to the code arriving at the module, against the time a message
 //   takes from publish back to the same client through the broker (both p50 and p99, interleaved);
-// - commands per second spread over every module, against messages per second through the broker
-//   with the same number in flight;
-// - the bridge's resident memory per linked module, against a bridge serving none;
+// - commands per second spread over every module, against a null responder of this benchmark's
+//   own that answers every request with a QoS 1 result on the same client library and does nothing
+//   else, and against messages per second through the broker, with the same number in flight;
+// - the bridge's resident memory per linked module, against a bridge serving none, and while the
+//   broker is away with ten results per module held for it;
 // - the time from the bridge's start to every module's discovery document, against the broker
 //   taking and delivering as many documents of the same size from one client;
 // - the CPU time the broker, the bridge and this process spend per command, and the broker and this
 //   process per baseline message, which tell where the command rate is bound.
 //
 //   bench_bridge [modules=1000] [samples=2000] [commands=20000]
+//   bench_bridge --null-responder BROKER-PORT    (started by the benchmark itself)
 //
+// Requests go at QoS 1, as an automation system sends them.
 // Needs mosquitto on the PATH; starts it on a free loopback port with a configuration of its own.
 #include "bench/bridge/modulepack.h"
+#include "bench/bridge/nullresponder.h"
 #include "platform/loop/epolldispatcher.h"
 #include "platform/mqtt/mqttclient.h"
 #include "platform/sys/openfiles.h"
@@ -23,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -139,6 +145,8 @@ int main(int argc, char *argv[])
     // this process more than the bridge spends, and slow the broker's baseline as much.
     QCoreApplication::setEventDispatcher(new platform::TEpollEventDispatcher);
     QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--null-responder")
+        return RunNullResponder(static_cast<quint16>(std::atoi(argv[2])));
     const int modules = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int samples = argc > 2 ? std::atoi(argv[2]) : 2000;
     const int commands = argc > 3 ? std::atoi(argv[3]) : 20000;
@@ -156,12 +164,15 @@ int main(int argc, char *argv[])
                          .toUtf8());
     }
     QProcess broker;
-    broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("mosquitto.conf"))});
-    waitUntil([&] {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, brokerPort);
-        return s.waitForConnected(100);
-    }, 10, QStringLiteral("broker"));
+    auto startBroker = [&] {
+        broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("mosquitto.conf"))});
+        waitUntil([&] {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, brokerPort);
+            return s.waitForConnected(100);
+        }, 10, QStringLiteral("broker"));
+    };
+    startBroker();
     const QString url = QStringLiteral("mqtt://127.0.0.1:%1").arg(brokerPort);
 
     platform::TMqttSettings settings;
@@ -189,6 +200,7 @@ int main(int argc, char *argv[])
     QObject::connect(&client, &platform::TMqttClient::Connected, [&] {
         client.Subscribe(QStringLiteral("bench/#"), 0);
         client.Subscribe(QStringLiteral("irtool/bench/+/result"), 0);
+        client.Subscribe(QStringLiteral("irtool/null/+/result"), 0);
         client.Subscribe(QStringLiteral("homeassistant/device/+/config"), 0);
         connected = true;
     });
@@ -247,7 +259,7 @@ int main(int argc, char *argv[])
         const int sendId = ++id;
         const TBenchClock::time_point sent = TBenchClock::now();
         client.Publish(QStringLiteral("irtool/bench/%1/send").arg(pack.Id(m)),
-                       QStringLiteral(R"({"id":%1,"timings":[500]})").arg(sendId).toUtf8(), false, 0);
+                       QStringLiteral(R"({"id":%1,"timings":[500]})").arg(sendId).toUtf8(), false, 1);
         waitUntil([&] { return pack.LastCode(m) > sent && probe.Results.count(sendId); }, 10, QStringLiteral("code at the module"));
         bridgeUs.push_back(us(pack.LastCode(m) - sent));
         const int echoes = probe.Echoes;
@@ -257,34 +269,45 @@ int main(int argc, char *argv[])
         brokerUs.push_back(us(probe.LastEcho - published));
     }
 
-    // Throughput with as many in flight on both paths: two per module.
+    // Throughput with as many in flight on every path: two per module.
     const int window = 2 * modules;
     int failed = 0;
-    const int firstId = id + 1;
-    TCpuShare cpu{{broker.processId(), bridge.processId(), QCoreApplication::applicationPid()}, {}};
-    cpu.Begin();
-    start = TBenchClock::now();
-    int published = 0;
-    probe.Results.clear();
-    auto answeredNow = [&] { return static_cast<int>(probe.Results.size()); };
-    while (answeredNow() < commands) {
-        while (published < commands && published - answeredNow() < window) {
-            const int sendId = firstId + published;
-            client.Publish(QStringLiteral("irtool/bench/%1/send").arg(pack.Id(published % modules)),
-                           QStringLiteral(R"({"id":%1,"timings":[500]})").arg(sendId).toUtf8(), false, 0);
-            ++published;
+    QProcess nullResponder;
+    nullResponder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--null-responder"), QString::number(brokerPort)});
+    waitUntil([&] { return nullResponder.canReadLine() && nullResponder.readAll().contains("ready"); }, 10, QStringLiteral("null responder"));
+    TCpuShare cpu{{broker.processId(), bridge.processId(), QCoreApplication::applicationPid(), nullResponder.processId()}, {}};
+    // Commands to irtool/<prefix>/<module>/send until all are answered; the rate, and the CPU time per command.
+    auto commandRate = [&](const QString &prefix, std::vector<double> &cpuPerCommand) {
+        const int firstId = id + 1;
+        id += commands;
+        cpu.Begin();
+        const TBenchClock::time_point begun = TBenchClock::now();
+        int published = 0;
+        probe.Results.clear();
+        auto answeredNow = [&] { return static_cast<int>(probe.Results.size()); };
+        while (answeredNow() < commands) {
+            while (published < commands && published - answeredNow() < window) {
+                client.Publish(QStringLiteral("irtool/%1/%2/send").arg(prefix, pack.Id(published % modules)),
+                               QStringLiteral(R"({"id":%1,"timings":[500]})").arg(firstId + published).toUtf8(), false, 1);
+                ++published;
+            }
+            waitUntil([&, before = answeredNow()] { return answeredNow() > before; }, 30, QStringLiteral("results"));
         }
-        waitUntil([&, before = answeredNow()] { return answeredNow() > before; }, 30, QStringLiteral("results"));
-    }
-    const double bridgeRate = commands / duration<double>(TBenchClock::now() - start).count();
-    const std::vector<double> commandCpu = cpu.PerItem(commands);
+        const double rate = commands / duration<double>(TBenchClock::now() - begun).count();
+        cpuPerCommand = cpu.PerItem(commands);
+        return rate;
+    };
+    std::vector<double> commandCpu;
+    std::vector<double> nullCpu;
+    const double bridgeRate = commandRate(QStringLiteral("bench"), commandCpu);
     for (const auto &[resultId, payload] : probe.Results)
         failed += payload.contains("\"ok\":true") ? 0 : 1;
+    const double nullRate = commandRate(QStringLiteral("null"), nullCpu);
 
     cpu.Begin();
     start = TBenchClock::now();
     const int echoesBefore = probe.Echoes;
-    published = 0;
+    int published = 0;
     while (probe.Echoes - echoesBefore < commands) {
         while (published < commands && published - (probe.Echoes - echoesBefore) < window) {
             client.Publish(QStringLiteral("bench/echo"), echo, false, 0);
@@ -295,12 +318,45 @@ int main(int argc, char *argv[])
     const double brokerRate = commands / duration<double>(TBenchClock::now() - start).count();
     const std::vector<double> echoCpu = cpu.PerItem(commands);
 
+    // Memory while the broker is away: every module holds the first of ten codes, the other nine
+    // wait in the bridge, the broker goes, and then all are answered, so that the results wait in
+    // the bridge for the broker.
+    const int held = 10 * modules;
+    const qint64 beforeHoldKiB = residentKiB(bridge.processId());
+    const qint64 codesBefore = pack.Codes();
+    pack.Hold(true);
+    for (int i = 0; i < held; ++i)
+        client.Publish(QStringLiteral("irtool/bench/%1/send").arg(pack.Id(i % modules)),
+                       QStringLiteral(R"({"id":%1,"timings":[500]})").arg(++id).toUtf8(), false, 1);
+    waitUntil([&] { return pack.Codes() - codesBefore >= modules; }, 60, QStringLiteral("first held code at every module"));
+    // The broker hands the rest over meanwhile.
+    const QDeadlineTimer handOver(500);
+    waitUntil([&] { return handOver.hasExpired(); }, 10, QStringLiteral("hand-over"));
+    broker.kill();
+    broker.waitForFinished(5000);
+    pack.Hold(false);
+    waitUntil([&] { return pack.Codes() - codesBefore >= held; }, 60, QStringLiteral("every held code at its module"));
+    const QDeadlineTimer lastResults(500);
+    waitUntil([&] { return lastResults.hasExpired(); }, 10, QStringLiteral("last results"));
+    const qint64 heldKiB = residentKiB(bridge.processId());
+    bridgeOutput.clear();
+    startBroker();
+    const QRegularExpression deliveredLine(QStringLiteral("(\\d+) messages published while the broker was away are delivered now(; (\\d+) results were dropped)?"));
+    QRegularExpressionMatch delivered;
+    waitUntil([&] {
+        bridgeOutput += bridge.readAll();
+        delivered = deliveredLine.match(QString::fromUtf8(bridgeOutput));
+        return delivered.hasMatch();
+    }, 60, QStringLiteral("kept results delivered"));
+
     std::printf("irtool-bridge, %d modules, %d latency samples, %d commands (%d failed)\n\n", modules, samples, commands, failed);
     std::printf("| figure | bridge | baseline (same run) | ratio |\n|---|---|---|---|\n");
     const double b50 = percentile(bridgeUs, 0.5), k50 = percentile(brokerUs, 0.5);
     const double b99 = percentile(bridgeUs, 0.99), k99 = percentile(brokerUs, 0.99);
     std::printf("| latency p50, send publish to code at module vs broker round trip | %.0f us | %.0f us | %.2fx |\n", b50, k50, b50 / k50);
     std::printf("| latency p99 | %.0f us | %.0f us | %.2fx |\n", b99, k99, b99 / k99);
+    std::printf("| sustained commands/s vs null responder commands/s (%d in flight) | %.0f | %.0f | %.2fx |\n", window, bridgeRate,
+                nullRate, bridgeRate / nullRate);
     std::printf("| sustained commands/s vs broker messages/s (%d in flight) | %.0f | %.0f | %.2fx |\n", window, bridgeRate, brokerRate,
                 bridgeRate / brokerRate);
     std::printf("| RSS per module vs idle bridge | %.1f KiB (%lld KiB total) | %lld KiB idle | %.1f KiB/module above idle |\n",
@@ -308,15 +364,22 @@ int main(int argc, char *argv[])
                 static_cast<double>(bridgeKiB - idleKiB) / modules);
     std::printf("| start to every discovery document vs broker delivering as many | %.0f ms | %.0f ms | %.2fx |\n", discoveryMs,
                 brokerDocumentsMs, discoveryMs / brokerDocumentsMs);
+    std::printf("| RSS with %d results held for the broker vs idle bridge | %lld KiB | %lld KiB idle | %.2fx (%.2fx the same bridge before: %lld KiB) |\n",
+                held, static_cast<long long>(heldKiB), static_cast<long long>(idleKiB), static_cast<double>(heldKiB) / static_cast<double>(idleKiB),
+                static_cast<double>(heldKiB) / static_cast<double>(beforeHoldKiB), static_cast<long long>(beforeHoldKiB));
+    std::printf("\nAfter the broker came back the bridge delivered %s kept messages (%s dropped).\n",
+                delivered.captured(1).toUtf8().constData(), delivered.captured(3).isEmpty() ? "none" : delivered.captured(3).toUtf8().constData());
 
     // Why the command rate stays where it does: a command passes the broker twice (request and
     // result), a baseline message once, and all of it shares this machine's cores.
-    std::printf("\nCPU time per command (bridge) and per message (broker baseline):\n\n");
-    std::printf("| process | per command | per baseline message |\n|---|---|---|\n");
-    std::printf("| broker | %.1f us | %.1f us |\n", commandCpu[0], echoCpu[0]);
-    std::printf("| bridge | %.1f us | - |\n", commandCpu[1]);
-    std::printf("| benchmark (client and modules) | %.1f us | %.1f us |\n", commandCpu[2], echoCpu[2]);
+    std::printf("\nCPU time per command (bridge, null responder) and per message (broker baseline):\n\n");
+    std::printf("| process | per bridge command | per null responder command | per baseline message |\n|---|---|---|---|\n");
+    std::printf("| broker | %.1f us | %.1f us | %.1f us |\n", commandCpu[0], nullCpu[0], echoCpu[0]);
+    std::printf("| bridge or null responder | %.1f us | %.1f us | - |\n", commandCpu[1], nullCpu[3]);
+    std::printf("| benchmark (client and modules) | %.1f us | %.1f us | %.1f us |\n", commandCpu[2], nullCpu[2], echoCpu[2]);
 
+    nullResponder.terminate();
+    nullResponder.waitForFinished(5000);
     bridge.terminate();
     bridge.waitForFinished(5000);
     idle.terminate();

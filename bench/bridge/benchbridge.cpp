@@ -117,6 +117,25 @@ struct TCpuShare {
     }
 };
 
+// Runs the event loop until the processes have used less than 1 ms of CPU time in 300 ms.
+void waitQuiet(const std::vector<qint64> &pids, const QString &what)
+{
+    double before = 0;
+    for (const qint64 pid : pids)
+        before += cpuUs(pid);
+    for (int round = 0; round < 200; ++round) {
+        const QDeadlineTimer pause(300);
+        waitUntil([&] { return pause.hasExpired(); }, 10, what);
+        double now = 0;
+        for (const qint64 pid : pids)
+            now += cpuUs(pid);
+        if (now - before < 1000)
+            return;
+        before = now;
+    }
+    fail(QStringLiteral("no quiet after %1").arg(what));
+}
+
 double percentile(std::vector<double> values, double p)
 {
     std::sort(values.begin(), values.end());
@@ -329,16 +348,14 @@ int main(int argc, char *argv[])
         client.Publish(QStringLiteral("irtool/bench/%1/send").arg(pack.Id(i % modules)),
                        QStringLiteral(R"({"id":%1,"timings":[500]})").arg(++id).toUtf8(), false, 1);
     waitUntil([&] { return pack.Codes() - codesBefore >= modules; }, 60, QStringLiteral("first held code at every module"));
-    // The broker hands the rest over meanwhile.
-    const QDeadlineTimer handOver(500);
-    waitUntil([&] { return handOver.hasExpired(); }, 10, QStringLiteral("hand-over"));
+    // The broker has handed the rest over once it and the bridge have nothing left to do.
+    waitQuiet({broker.processId(), bridge.processId()}, QStringLiteral("the hand-over"));
     broker.kill();
     broker.waitForFinished(5000);
     pack.Hold(false);
-    waitUntil([&] { return pack.Codes() - codesBefore >= held; }, 60, QStringLiteral("every held code at its module"));
-    const QDeadlineTimer lastResults(500);
-    waitUntil([&] { return lastResults.hasExpired(); }, 10, QStringLiteral("last results"));
+    waitQuiet({bridge.processId()}, QStringLiteral("the held codes"));
     const qint64 heldKiB = residentKiB(bridge.processId());
+    bridge.readAll();
     bridgeOutput.clear();
     startBroker();
     const QRegularExpression deliveredLine(QStringLiteral("(\\d+) messages published while the broker was away are delivered now(; (\\d+) results were dropped)?"));
@@ -364,9 +381,11 @@ int main(int argc, char *argv[])
                 static_cast<double>(bridgeKiB - idleKiB) / modules);
     std::printf("| start to every discovery document vs broker delivering as many | %.0f ms | %.0f ms | %.2fx |\n", discoveryMs,
                 brokerDocumentsMs, discoveryMs / brokerDocumentsMs);
-    std::printf("| RSS with %d results held for the broker vs idle bridge | %lld KiB | %lld KiB idle | %.2fx (%.2fx the same bridge before: %lld KiB) |\n",
-                held, static_cast<long long>(heldKiB), static_cast<long long>(idleKiB), static_cast<double>(heldKiB) / static_cast<double>(idleKiB),
-                static_cast<double>(heldKiB) / static_cast<double>(beforeHoldKiB), static_cast<long long>(beforeHoldKiB));
+    std::printf("| RSS with %lld results held for the broker vs the bridge idle with its modules | %lld KiB | %lld KiB | %.2fx (%.2fx the "
+                "bridge serving none, %.2fx the same bridge just before) |\n",
+                static_cast<long long>(pack.Codes() - codesBefore), static_cast<long long>(heldKiB), static_cast<long long>(bridgeKiB),
+                static_cast<double>(heldKiB) / static_cast<double>(bridgeKiB), static_cast<double>(heldKiB) / static_cast<double>(idleKiB),
+                static_cast<double>(heldKiB) / static_cast<double>(beforeHoldKiB));
     std::printf("\nAfter the broker came back the bridge delivered %s kept messages (%s dropped).\n",
                 delivered.captured(1).toUtf8().constData(), delivered.captured(3).isEmpty() ? "none" : delivered.captured(3).toUtf8().constData());
 

@@ -67,6 +67,7 @@ public:
     static constexpr double RetryJitter = 0.2;
     // Packets read in one wake-up at most, so that the modules are not starved meanwhile.
     static constexpr int MaxPacketsPerWake = 256;
+    static constexpr int ReceiveMaximum = 1000;
 
     explicit TMqttClient(const TMqttSettings &settings, QObject *parent = nullptr);
     ~TMqttClient() override;
@@ -107,7 +108,8 @@ private:
     void housekeeping();
     void updateWriteInterest();
     void send(const TMqttOutgoing &message);
-    void deliverKept();
+    // Connected: the caller subscribes and restates, then what was kept goes out, then the restated.
+    void resume();
     QString reasonText(int rc) const;
 
     TMqttSettings settings_;
@@ -120,6 +122,8 @@ private:
     bool dialled_ = false;
     bool connected_ = false;
     TMqttOutbox outbox_;
+    bool resuming_ = false;
+    std::vector<TMqttOutgoing> restated_;
     QMap<int, QString> subscribing_; // message id -> pattern, until the broker answers
 };
 

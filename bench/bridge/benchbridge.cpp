@@ -48,9 +48,16 @@ namespace {
 
 using namespace std::chrono;
 
+// The broker, the bridges and the null responder: a failed run takes them with it.
+std::vector<QProcess *> children;
+
 [[noreturn]] void fail(const QString &what)
 {
     std::fprintf(stderr, "bench_bridge: %s\n", what.toUtf8().constData());
+    for (QProcess *child : children) {
+        child->kill();
+        child->waitForFinished(5000);
+    }
     std::exit(1);
 }
 
@@ -183,6 +190,7 @@ int main(int argc, char *argv[])
                          .toUtf8());
     }
     QProcess broker;
+    children.push_back(&broker);
     auto startBroker = [&] {
         broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("mosquitto.conf"))});
         waitUntil([&] {
@@ -228,6 +236,7 @@ int main(int argc, char *argv[])
 
     // A bridge with nothing to serve, for the memory baseline.
     QProcess idle;
+    children.push_back(&idle);
     idle.start(QStringLiteral(IRTOOL_BRIDGE_PATH), {QStringLiteral("--broker"), url, QStringLiteral("--id"), QStringLiteral("idle"),
                                                     QStringLiteral("--listen"), QStringLiteral("off"), QStringLiteral("--discovery"), QStringLiteral("off")});
     waitUntil([&] { return idle.canReadLine() && idle.readAll().contains("connected to the broker"); }, 10, QStringLiteral("idle bridge"));
@@ -250,6 +259,7 @@ int main(int argc, char *argv[])
     // The bridge and its modules.
     const quint16 bridgePort = freePort();
     QProcess bridge;
+    children.push_back(&bridge);
     bridge.setProcessChannelMode(QProcess::MergedChannels);
     start = TBenchClock::now();
     bridge.start(QStringLiteral(IRTOOL_BRIDGE_PATH), {QStringLiteral("--broker"), url, QStringLiteral("--id"), QStringLiteral("bench"),
@@ -292,6 +302,7 @@ int main(int argc, char *argv[])
     const int window = 2 * modules;
     int failed = 0;
     QProcess nullResponder;
+    children.push_back(&nullResponder);
     nullResponder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--null-responder"), QString::number(brokerPort)});
     waitUntil([&] { return nullResponder.canReadLine() && nullResponder.readAll().contains("ready"); }, 10, QStringLiteral("null responder"));
     TCpuShare cpu{{broker.processId(), bridge.processId(), QCoreApplication::applicationPid(), nullResponder.processId()}, {}};

@@ -35,10 +35,26 @@ protected:
         return std::make_unique<TWatchedProcess>(QStringLiteral(IRMODULE_SIM_PATH),
                                                  arguments << QStringLiteral("--learn-delay") << QStringLiteral("20"));
     }
-    // A module dialling in to the bridge.
-    static std::unique_ptr<TWatchedProcess> dialIn(TWatchedProcess &bridge)
+    // A module dialling in to the bridge; extra simulator arguments follow.
+    static std::unique_ptr<TWatchedProcess> dialIn(TWatchedProcess &bridge, const QStringList &extra = {})
     {
-        return simulator({QStringLiteral("--connect"), QStringLiteral("--port"), listeningPort(bridge)});
+        return simulator(QStringList{QStringLiteral("--connect"), QStringLiteral("--port"), listeningPort(bridge)} + extra);
+    }
+    struct THall {
+        std::unique_ptr<TWatchedProcess> Bridge;
+        std::unique_ptr<TWatchedProcess> Watch; // everything under irtool/hall/
+        std::unique_ptr<TWatchedProcess> Module;
+    };
+    // The bridge "hall" with one module dialled in (extra simulator arguments follow), once the
+    // module is published online.
+    THall linkedHall(const QStringList &moduleExtra = {})
+    {
+        THall hall;
+        hall.Bridge = startBridge(QStringLiteral("hall"));
+        hall.Watch = broker_.Watch(QStringLiteral("irtool/hall/#"));
+        hall.Module = dialIn(*hall.Bridge, moduleExtra);
+        EXPECT_TRUE(hall.Watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability online$"))) << hall.Watch->Output().toStdString();
+        return hall;
     }
     // The JSON payload of the first message on topic after from, waiting for it.
     static QJsonObject payloadOn(TWatchedProcess &watch, const QString &topic, qsizetype from = 0)

@@ -5,11 +5,8 @@
 
 #include <QJsonObject>
 
-using testsupport::BridgeProcess;
-using testsupport::Patience;
-using testsupport::quoted;
-using testsupport::TBroker;
-using testsupport::TWatchedProcess;
+// The rig's names, as in the other process tests.
+using namespace testsupport;
 
 namespace {
 
@@ -188,10 +185,7 @@ TEST_F(BridgeSession, TerminatedTheBridgeFinishesItsExchangesGoesOfflineAndLeave
 
 TEST_F(BridgeSession, ARequestThatExpiresWhileTheModuleIsBusyIsAnsweredExpiredAndNeverSent)
 {
-    auto bridge = startBridge(QStringLiteral("hall"));
-    auto watch = broker_.Watch(QStringLiteral("irtool/hall/#"));
-    auto module = simulator({QStringLiteral("--connect"), QStringLiteral("--port"), listeningPort(*bridge), QStringLiteral("--silent")});
-    ASSERT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability online$")));
+    auto [bridge, watch, module] = linkedHall({QStringLiteral("--silent")});
     // The silent module holds the learn for its whole time-out, far beyond the second the next may wait.
     broker_.Publish(QStringLiteral("irtool/hall/127-0-0-1/learn"), R"({"id":"slow","timeout":5})");
     const QStringList expiry{QStringLiteral("-V"), QStringLiteral("5"), QStringLiteral("-D"), QStringLiteral("publish"),
@@ -236,10 +230,7 @@ TEST_F(BridgeSession, AResultAlsoGoesToTheResponseTopicWithTheCorrelationData)
 
 TEST_F(BridgeSession, ARequestDeliveredAgainWithItsIdIsSentOnceAndAnsweredFromTheFirstResult)
 {
-    auto bridge = startBridge(QStringLiteral("hall"));
-    auto watch = broker_.Watch(QStringLiteral("irtool/hall/#"));
-    auto module = dialIn(*bridge);
-    ASSERT_TRUE(watch->Saw(QStringLiteral("^irtool/hall/127-0-0-1/availability online$")));
+    auto [bridge, watch, module] = linkedHall();
     struct TCase {
         const char *Name;
         QByteArray Payload;
@@ -255,8 +246,9 @@ TEST_F(BridgeSession, ARequestDeliveredAgainWithItsIdIsSentOnceAndAnsweredFromTh
         const qsizetype frames = module->Count(QStringLiteral("code to emit"));
         const qsizetype mark = watch->Mark();
         broker_.Publish(SendTopic, c.Payload);
-        if (c.AfterTheResult)
+        if (c.AfterTheResult) {
             ASSERT_TRUE(watch->Saw(QStringLiteral("/result "), mark)) << c.Name;
+        }
         broker_.Publish(SendTopic, c.Payload);
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch->Output().mid(mark).count(QStringLiteral("/result ")) == 2; }, Patience))
             << c.Name << watch->Output().toStdString();

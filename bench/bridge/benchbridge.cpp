@@ -278,19 +278,22 @@ int main(int argc, char *argv[])
     waitUntil([&] { return pack.Linked() >= modules; }, 60, QStringLiteral("links"));
     const qint64 bridgeKiB = residentKiB(bridge.processId());
 
-    // Latency, interleaved: one code at a time, and one echo through the broker.
+    // Latency, interleaved: one code at a time, and one echo through the broker. Every other code
+    // goes at QoS 0, which spares the bridge acknowledging the request before it sends the frame.
     std::vector<double> bridgeUs;
+    std::vector<double> bridgeQos0Us;
     std::vector<double> brokerUs;
     const QByteArray echo = R"({"id":0,"timings":[500]})";
     int id = 0;
-    for (int s = 0; s < samples; ++s) {
+    for (int s = 0; s < 2 * samples; ++s) {
         const int m = s % modules;
         const int sendId = ++id;
+        const bool qos1 = s % 2 == 0;
         const TBenchClock::time_point sent = TBenchClock::now();
         client.Publish(QStringLiteral("irtool/bench/%1/send").arg(pack.Id(m)),
-                       QStringLiteral(R"({"id":%1,"timings":[500]})").arg(sendId).toUtf8(), false, 1);
+                       QStringLiteral(R"({"id":%1,"timings":[500]})").arg(sendId).toUtf8(), false, qos1 ? 1 : 0);
         waitUntil([&] { return pack.LastCode(m) > sent && probe.Results.count(sendId); }, 10, QStringLiteral("code at the module"));
-        bridgeUs.push_back(us(pack.LastCode(m) - sent));
+        (qos1 ? bridgeUs : bridgeQos0Us).push_back(us(pack.LastCode(m) - sent));
         const int echoes = probe.Echoes;
         const TBenchClock::time_point published = TBenchClock::now();
         client.Publish(QStringLiteral("bench/echo"), echo, false, 0);
@@ -306,33 +309,49 @@ int main(int argc, char *argv[])
     nullResponder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--null-responder"), QString::number(brokerPort)});
     waitUntil([&] { return nullResponder.canReadLine() && nullResponder.readAll().contains("ready"); }, 10, QStringLiteral("null responder"));
     TCpuShare cpu{{broker.processId(), bridge.processId(), QCoreApplication::applicationPid(), nullResponder.processId()}, {}};
-    // Commands to irtool/<prefix>/<module>/send until all are answered; the rate, and the CPU time per command.
-    auto commandRate = [&](const QString &prefix, std::vector<double> &cpuPerCommand) {
+    // Commands to irtool/<prefix>/<module>/send until all are answered, in rounds that alternate
+    // between the bridge and the null responder, so that a load that comes and goes hits both.
+    struct TPath {
+        QString Prefix;
+        double Seconds = 0;
+        std::vector<double> CpuUs;
+    };
+    TPath bridgePath{QStringLiteral("bench"), 0, {}};
+    TPath nullPath{QStringLiteral("null"), 0, {}};
+    constexpr int Rounds = 4;
+    const int perRound = commands / Rounds;
+    auto runRound = [&](TPath &path) {
         const int firstId = id + 1;
-        id += commands;
+        id += perRound;
         cpu.Begin();
         const TBenchClock::time_point begun = TBenchClock::now();
         int published = 0;
         probe.Results.clear();
         auto answeredNow = [&] { return static_cast<int>(probe.Results.size()); };
-        while (answeredNow() < commands) {
-            while (published < commands && published - answeredNow() < window) {
-                client.Publish(QStringLiteral("irtool/%1/%2/send").arg(prefix, pack.Id(published % modules)),
+        while (answeredNow() < perRound) {
+            while (published < perRound && published - answeredNow() < window) {
+                client.Publish(QStringLiteral("irtool/%1/%2/send").arg(path.Prefix, pack.Id(published % modules)),
                                QStringLiteral(R"({"id":%1,"timings":[500]})").arg(firstId + published).toUtf8(), false, 1);
                 ++published;
             }
             waitUntil([&, before = answeredNow()] { return answeredNow() > before; }, 30, QStringLiteral("results"));
         }
-        const double rate = commands / duration<double>(TBenchClock::now() - begun).count();
-        cpuPerCommand = cpu.PerItem(commands);
-        return rate;
+        path.Seconds += duration<double>(TBenchClock::now() - begun).count();
+        const std::vector<double> used = cpu.PerItem(Rounds * perRound);
+        path.CpuUs.resize(used.size());
+        for (size_t i = 0; i < used.size(); ++i)
+            path.CpuUs[i] += used[i];
     };
-    std::vector<double> commandCpu;
-    std::vector<double> nullCpu;
-    const double bridgeRate = commandRate(QStringLiteral("bench"), commandCpu);
-    for (const auto &[resultId, payload] : probe.Results)
-        failed += payload.contains("\"ok\":true") ? 0 : 1;
-    const double nullRate = commandRate(QStringLiteral("null"), nullCpu);
+    for (int round = 0; round < Rounds; ++round) {
+        runRound(bridgePath);
+        for (const auto &[resultId, payload] : probe.Results)
+            failed += payload.contains("\"ok\":true") ? 0 : 1;
+        runRound(nullPath);
+    }
+    const double bridgeRate = Rounds * perRound / bridgePath.Seconds;
+    const double nullRate = Rounds * perRound / nullPath.Seconds;
+    const std::vector<double> &commandCpu = bridgePath.CpuUs;
+    const std::vector<double> &nullCpu = nullPath.CpuUs;
 
     cpu.Begin();
     start = TBenchClock::now();
@@ -383,6 +402,9 @@ int main(int argc, char *argv[])
     const double b99 = percentile(bridgeUs, 0.99), k99 = percentile(brokerUs, 0.99);
     std::printf("| latency p50, send publish to code at module vs broker round trip | %.0f us | %.0f us | %.2fx |\n", b50, k50, b50 / k50);
     std::printf("| latency p99 | %.0f us | %.0f us | %.2fx |\n", b99, k99, b99 / k99);
+    const double q50 = percentile(bridgeQos0Us, 0.5), q99 = percentile(bridgeQos0Us, 0.99);
+    std::printf("| latency p50 / p99 of requests sent at QoS 0 (interleaved) | %.0f / %.0f us | %.0f / %.0f us | %.2fx / %.2fx |\n", q50, q99,
+                k50, k99, q50 / k50, q99 / k99);
     std::printf("| sustained commands/s vs null responder commands/s (%d in flight) | %.0f | %.0f | %.2fx |\n", window, bridgeRate,
                 nullRate, bridgeRate / nullRate);
     std::printf("| sustained commands/s vs broker messages/s (%d in flight) | %.0f | %.0f | %.2fx |\n", window, bridgeRate, brokerRate,

@@ -1,7 +1,9 @@
 // The broker client's own rules: what it keeps while its broker is away (the order, the bounds,
-// which goes first) and how long it waits before connecting again.
+// which goes first), how long it waits before connecting again, and, against a real broker, that
+// what it kept arrives when the broker is back, before what its user restates then.
 #include "platform/mqtt/mqttclient.h"
 #include "platform/mqtt/mqttoutbox.h"
+#include "tests/bridge/bridgerig.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,41 @@ TEST(MqttOutbox, TheDefaultBoundHoldsTenThousandResults)
     EXPECT_EQ(outbox.Size(), TMqttOutbox::MaxMessages);
     EXPECT_EQ(outbox.Dropped(), 5);
     EXPECT_EQ(outbox.TakeAll().front().Topic, QStringLiteral("r5"));
+}
+
+TEST(MqttClient, AFullOutboxIsDeliveredWhenTheBrokerIsBackBeforeWhatIsRestated)
+{
+    using testsupport::Patience;
+    using testsupport::TBroker;
+    // The watcher's session outlives the restart, so that it misses nothing however soon the client is back.
+    TBroker broker("allow_anonymous true\nmax_queued_messages 20000\n", TBroker::KeepsSessions);
+    platform::TMqttSettings settings;
+    settings.Port = broker.Port();
+    settings.ClientId = QStringLiteral("outbox-test");
+    platform::TMqttClient client(settings);
+    int connections = 0;
+    bool lost = false;
+    QObject::connect(&client, &platform::TMqttClient::Connected, [&] {
+        ++connections;
+        client.Publish(QStringLiteral("state/now"), QByteArray::number(connections), true);
+    });
+    QObject::connect(&client, &platform::TMqttClient::Disconnected, [&] { lost = true; });
+    client.Start();
+    auto watch = broker.Watch(QStringLiteral("#"), {QStringLiteral("-V"), QStringLiteral("5"), QStringLiteral("-c"), QStringLiteral("-x"),
+                                                    QStringLiteral("600"), QStringLiteral("-i"), QStringLiteral("outbox-watch")});
+    ASSERT_TRUE(watch->Saw(QStringLiteral("^state/now 1$")));
+    broker.Terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lost; }, Patience));
+    // As many as the outbox holds: a restated state pushing one out would show as a gap.
+    for (int i = 0; i < TMqttOutbox::MaxMessages; ++i)
+        client.Publish(QStringLiteral("results/%1").arg(i), QByteArray::number(i), false);
+    broker.Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connections == 2; }, Patience));
+    EXPECT_TRUE(watch->Saw(QStringLiteral("^results/%1 ").arg(TMqttOutbox::MaxMessages - 1))) << watch->Output().right(300).toStdString();
+    EXPECT_TRUE(watch->Saw(QStringLiteral("^state/now 2$")));
+    const QString &seen = watch->Output();
+    EXPECT_EQ(seen.count(QStringLiteral("\nresults/")), TMqttOutbox::MaxMessages);
+    EXPECT_LT(seen.indexOf(QStringLiteral("results/%1 ").arg(TMqttOutbox::MaxMessages - 1)), seen.indexOf(QStringLiteral("state/now 2")));
 }
 
 TEST(MqttRetry, AtOnceThenDoublingToTheCapWithinTheJitter)

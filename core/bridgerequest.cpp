@@ -217,6 +217,7 @@ QString RequestErrorName(TRequestError error)
     case TRequestError::BadCode: return QStringLiteral("bad-code");
     case TRequestError::Busy: return QStringLiteral("busy");
     case TRequestError::Timeout: return QStringLiteral("timeout");
+    case TRequestError::Expired: return QStringLiteral("expired");
     }
     return QString();
 }
@@ -256,9 +257,14 @@ QByteArray LearnedPayload(const TIrCode &code)
     for (size_t i = 0; i < code.DurationsUs.size(); ++i)
         timings.append(i % 2 == 0 ? code.DurationsUs[i] : -code.DurationsUs[i]);
     QJsonObject learned{{QStringLiteral("timings"), timings},
-                        {QStringLiteral("modulation"), code.CarrierHz},
                         {QStringLiteral("reply"), BytesToHexText(code.ModuleReply).trimmed()}};
     const std::optional<TProtocolCode> identified = IdentifyCode(code.DurationsUs);
+    // The module reports no carrier; the identified protocol's own is the one to send it with. An
+    // emitter given 0 would send it unmodulated, so an unknown carrier is left out.
+    const std::optional<TIrCode> standard = identified ? EncodeCode(*identified) : std::nullopt;
+    const int carrierHz = code.CarrierHz > 0 ? code.CarrierHz : standard ? standard->CarrierHz : 0;
+    if (carrierHz > 0)
+        learned.insert(QStringLiteral("modulation"), carrierHz);
     learned.insert(QStringLiteral("protocol"), identified ? QJsonValue(identified->Protocol) : QJsonValue());
     learned.insert(QStringLiteral("address"), identified ? QJsonValue(static_cast<qint64>(identified->Address)) : QJsonValue());
     learned.insert(QStringLiteral("command"), identified ? QJsonValue(static_cast<qint64>(identified->Command)) : QJsonValue());

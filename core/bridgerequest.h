@@ -26,7 +26,7 @@ constexpr int DefaultLearnTimeoutS = 15;
 constexpr int MaxLearnTimeoutS = 300;
 
 // How a request ended; the names are those published in "error".
-enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout };
+enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout, Expired };
 QString RequestErrorName(TRequestError error);
 
 struct TSendRequest {
@@ -57,6 +57,7 @@ TLearnRequest ReadLearnRequest(const QByteArray &payload);
 QByteArray ResultPayload(const QJsonValue &id, TRequestError error = TRequestError::None,
                          const QString &message = QString());
 
-// A learned code as published: signed timings, the carrier (0 when unknown), the protocol with
-// address and command (null when unidentified) and the module's reply as hex text.
+// A learned code as published: signed timings, the carrier (the code's own, else the identified
+// protocol's, else left out), the protocol with address and command (null when unidentified) and
+// the module's reply as hex text.
 QByteArray LearnedPayload(const TIrCode &code);

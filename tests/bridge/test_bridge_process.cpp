@@ -1,59 +1,19 @@
 // irtool-bridge run as a process between a real broker and the module simulator, driven with the
 // broker's own command-line clients.
 #include "core/codelibrary.h"
-#include "tests/bridge/bridgerig.h"
+#include "tests/bridge/bridgefixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using testsupport::BridgeProcess;
 using testsupport::Patience;
+using testsupport::quoted;
 using testsupport::TBroker;
 using testsupport::TWatchedProcess;
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    return QRegularExpression::escape(text);
-}
-
-class BridgeProcess : public testing::Test {
-protected:
-    // A bridge with the given id whose port for dial-in modules is free; extra arguments follow.
-    std::unique_ptr<TWatchedProcess> startBridge(const QString &id, QStringList extra = {})
-    {
-        auto bridge = std::make_unique<TWatchedProcess>(
-            QStringLiteral(IRTOOL_BRIDGE_PATH),
-            QStringList{QStringLiteral("--broker"), broker_.Url(), QStringLiteral("--id"), id, QStringLiteral("--listen"),
-                        QStringLiteral("0")} + extra);
-        EXPECT_TRUE(bridge->Saw(QStringLiteral("connected to the broker"))) << bridge->Output().toStdString();
-        return bridge;
-    }
-    static QString listeningPort(TWatchedProcess &bridge)
-    {
-        return bridge.WaitFor(QStringLiteral("listening on port (\\d+)")).captured(1);
-    }
-    static std::unique_ptr<TWatchedProcess> simulator(QStringList arguments)
-    {
-        return std::make_unique<TWatchedProcess>(QStringLiteral(IRMODULE_SIM_PATH),
-                                                 arguments << QStringLiteral("--learn-delay") << QStringLiteral("20"));
-    }
-    // A module dialling in to the bridge.
-    static std::unique_ptr<TWatchedProcess> dialIn(TWatchedProcess &bridge)
-    {
-        return simulator({QStringLiteral("--connect"), QStringLiteral("--port"), listeningPort(bridge)});
-    }
-    // The JSON payload of the first message on topic after from, waiting for it.
-    static QJsonObject payloadOn(TWatchedProcess &watch, const QString &topic, qsizetype from = 0)
-    {
-        const QString line = watch.WaitFor(QStringLiteral("^%1 (.*)$").arg(quoted(topic)), from).captured(1);
-        return QJsonDocument::fromJson(line.toUtf8()).object();
-    }
-
-    TBroker broker_;
-    QTemporaryDir dir_;
-};
 
 TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
 {
@@ -68,6 +28,7 @@ TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
     const QString reply = learned.value(QStringLiteral("reply")).toString();
     ASSERT_TRUE(reply.startsWith(QStringLiteral("FF "))) << watch->Output().toStdString();
     EXPECT_EQ(learned.value(QStringLiteral("protocol")).toString(), QStringLiteral("NEC"));
+    EXPECT_EQ(learned.value(QStringLiteral("modulation")).toInt(), 38000);
     EXPECT_GT(learned.value(QStringLiteral("timings")).toArray().size(), 60);
     const QJsonObject learnResult = payloadOn(*watch, QStringLiteral("irtool/hall/127-0-0-1/result"));
     EXPECT_EQ(learnResult.value(QStringLiteral("id")).toString(), QStringLiteral("l1"));

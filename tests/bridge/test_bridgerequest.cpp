@@ -165,6 +165,28 @@ TEST(LearnedPayload, SignedTimingsProtocolAndReply)
     EXPECT_TRUE(unknown.value(QStringLiteral("protocol")).isNull());
 }
 
+TEST(LearnedPayload, ModulationIsTheKnownCarrierOrLeftOut)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Request; // the code, as a send request gives it
+        int CarrierHz;      // as the module reported it
+        QJsonValue Modulation;
+    };
+    const TCase cases[] = {
+        {"NEC learned without a carrier: NEC's own", R"({"protocol":"NEC","address":4,"command":8})", 0, 38000},
+        {"RC5 learned without a carrier: RC5's own", R"({"protocol":"RC5","address":1,"command":12})", 0, 36000},
+        {"a carrier the code carries wins", R"({"protocol":"NEC","address":4,"command":8})", 40000, 40000},
+        {"unidentified and no carrier: left out", R"({"timings":[700,-300,700]})", 0, QJsonValue::Undefined},
+    };
+    for (const TCase &c : cases) {
+        TIrCode code = ReadSendRequest(c.Request).Code;
+        code.CarrierHz = c.CarrierHz;
+        const QJsonObject learned = QJsonDocument::fromJson(LearnedPayload(code)).object();
+        EXPECT_EQ(learned.value(QStringLiteral("modulation")), c.Modulation) << c.Name;
+    }
+}
+
 // The timing rules, stated apart from the reader: integers, non-zero, at most 10 s, a mark first
 // and alternating, at most 2000 of them.
 bool timingsValid(const std::vector<double> &timings)

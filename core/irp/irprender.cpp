@@ -261,7 +261,7 @@ TResolved ResolveParameters(const TDefinitionTree &tree, const TParameters &give
         return r;
     }
     for (const auto &[name, value] : ev.Values())
-        r.Values[name] = value;
+        r.Values[std::string(name)] = value;
     return r;
 }
 

@@ -309,13 +309,22 @@ void TBridgeService::handleSend(const QString &module, const platform::TMqttMess
     }
     if (!session->second->Online() && !session->second->Expected())
         return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+    if (!request.CodeError.isEmpty())
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, request.CodeError);
     const TFrameBuild frame = ReplyForCode(request.Code);
     if (!frame.Ok())
         return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, frame.Error);
+    TFrameBuild repeatFrame;
+    if (!request.RepeatCode.DurationsUs.empty() && request.RepeatCount > 0) {
+        repeatFrame = ReplyForCode(request.RepeatCode);
+        if (!repeatFrame.Ok())
+            return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, repeatFrame.Error);
+    }
     TModuleJob job;
     job.Kind = TModuleJob::Send;
     job.Id = request.Id;
     job.Frame = frame.Reply;
+    job.RepeatFrame = repeatFrame.Reply;
     job.Emissions = request.RepeatCount + 1;
     job.AnswerMs = DecodeDurations(frame.Reply).Total * ModuleUnitUs / 1000 + EmissionGraceMs;
     job.ReplyTo = replyTo;

@@ -224,7 +224,7 @@ void TModuleSession::replyComplete()
         if (kind != rkEmitDone)
             return;
         if (++emitted_ < current_.Emissions) {
-            send(current_.Frame);
+            send(current_.RepeatFrame.isEmpty() ? current_.Frame : current_.RepeatFrame);
             jobDeadline_.start(current_.AnswerMs);
             return;
         }

@@ -31,6 +31,7 @@ struct TModuleJob {
     QJsonValue Id = QJsonValue::Null;
     QByteArray Frame;   // Send: the frame emitted; Learn: the learn command
     int Emissions = 1;  // Send: how often the frame goes out
+    QByteArray RepeatFrame; // Send: what goes out after the first emission instead of Frame, when not empty
     int AnswerMs = 0;   // how long one emission, or the learning, may take
     QString Save;       // Learn: the name the code is saved under, empty for none
     QString Remote;

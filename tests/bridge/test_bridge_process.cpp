@@ -1,6 +1,9 @@
 // irtool-bridge run as a process between a real broker and the module simulator, driven with the
 // broker's own command-line clients.
+#include "core/bridgerequest.h"
 #include "core/codelibrary.h"
+#include "core/hextext.h"
+#include "core/moduleframe.h"
 #include "tests/bridge/bridgefixture.h"
 
 #include <QJsonArray>
@@ -52,8 +55,24 @@ TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
     EXPECT_TRUE(sent.value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(module->Output().mid(moduleMark).count(QStringLiteral("<- FF 05 00 FD 03 87 01 C3 38 16 (code to emit)")), 2)
         << module->Output().toStdString();
+
+    // A protocol with its parameters: the press once, then the protocol's repeat frame for each
+    // repeat, not the press again.
+    mark = watch->Mark();
+    const qsizetype protocolMark = module->Mark();
+    broker_.Publish(QStringLiteral("irtool/hall/127-0-0-1/send"), R"({"id":11,"protocol":"NEC1","parameters":{"D":4,"F":8},"repeat_count":2})");
+    sent = payloadOn(*watch, QStringLiteral("irtool/hall/127-0-0-1/result"), mark);
+    EXPECT_EQ(sent.value(QStringLiteral("id")).toInt(), 11);
+    EXPECT_TRUE(sent.value(QStringLiteral("ok")).toBool()) << watch->Output().toStdString();
+    const TSendRequest nec1 = ReadSendRequest(R"({"protocol":"NEC1","parameters":{"D":4,"F":8}})");
+    const QString press = BytesToHexText(ReplyForCode(nec1.Code).Reply).trimmed();
+    const QString repeat = BytesToHexText(ReplyForCode(nec1.RepeatCode).Reply).trimmed();
+    const QString emitted = module->Output().mid(protocolMark);
+    EXPECT_EQ(emitted.count(QStringLiteral("<- %1 (code to emit)").arg(press)), 1) << emitted.toStdString();
+    EXPECT_EQ(emitted.count(QStringLiteral("<- %1 (code to emit)").arg(repeat)), 2) << emitted.toStdString();
+
     QTest::qWait(300);
-    EXPECT_EQ(watch->Count(QStringLiteral("/result ")), 3);
+    EXPECT_EQ(watch->Count(QStringLiteral("/result ")), 4);
     // Sent codes never come back as learned ones.
     EXPECT_EQ(watch->Count(QStringLiteral("/learned ")), 1);
 }
@@ -79,6 +98,8 @@ TEST_F(BridgeProcess, BadInputIsAnsweredByNameAndNothingReachesTheModule)
         {QStringLiteral("ghost"), R"({"id":5,"timings":[0]})", QStringLiteral("bad-request")},
         {QStringLiteral("127-0-0-1"), R"({"id":6,"code":"nothing"})", QStringLiteral("not-found")},
         {QStringLiteral("127-0-0-1"), R"({"id":7,"timings":[60000,-500,500]})", QStringLiteral("bad-code")},
+        {QStringLiteral("127-0-0-1"), R"({"id":8,"protocol":"NEC1","parameters":{"D":4,"F":300}})", QStringLiteral("bad-code")},
+        {QStringLiteral("ghost"), R"({"id":10,"protocol":"NEC1","parameters":{"D":4,"F":300}})", QStringLiteral("not-found")},
     };
     for (const TCase &c : cases) {
         const qsizetype mark = watch->Mark();

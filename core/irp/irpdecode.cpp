@@ -217,28 +217,10 @@ private:
             double origin = Nominal_;
             return items(s.Items, origin, l);
         };
-        int mandatory = s.Count;
-        switch (s.Repeat) {
-        case TRepeat::Once:
-            return once();
-        case TRepeat::Exactly:
-            for (int i = 0; i < s.Count; ++i)
-                if (!once())
-                    return false;
-            return true;
-        case TRepeat::ZeroOrMore:
-            mandatory = 0;
-            break;
-        case TRepeat::OneOrMore:
-            mandatory = 1;
-            break;
-        case TRepeat::AtLeast:
-            break;
-        }
-        for (int i = 0; i < mandatory; ++i)
+        for (int i = 0; i < s.LeastCopies(); ++i)
             if (!once())
                 return false;
-        if (RepeatSeen_ || Section_ != 0)
+        if (!s.MarkedToRepeat() || RepeatSeen_ || Section_ != 0)
             return true;
         RepeatSeen_ = true;
         Section_ = 1;

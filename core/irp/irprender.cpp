@@ -81,28 +81,10 @@ private:
             double origin = Total_;
             items(s.Items, origin, l);
         };
-        int mandatory = s.Count;
-        switch (s.Repeat) {
-        case TRepeat::Once:
-            once();
-            return;
-        case TRepeat::Exactly:
-            for (int i = 0; i < s.Count; ++i)
-                once();
-            return;
-        case TRepeat::ZeroOrMore:
-            mandatory = 0;
-            break;
-        case TRepeat::OneOrMore:
-            mandatory = 1;
-            break;
-        case TRepeat::AtLeast:
-            break;
-        }
-        for (int i = 0; i < mandatory; ++i)
+        for (int i = 0; i < s.LeastCopies(); ++i)
             once();
         // Only the first stream marked to repeat is the repeat; another one is sent its least.
-        if (RepeatSeen_ || Section_ != 0)
+        if (!s.MarkedToRepeat() || RepeatSeen_ || Section_ != 0)
             return;
         RepeatSeen_ = true;
         Section_ = 1;

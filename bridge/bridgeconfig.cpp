@@ -90,10 +90,25 @@ const std::map<QString, TApply> &globalKeys()
          }},
         {QStringLiteral("library"), [](TBridgeConfig &c, const QString &v) { c.Library = v; return QString(); }},
         {QStringLiteral("user"), [](TBridgeConfig &c, const QString &v) { c.User = v; return QString(); }},
+        {QStringLiteral("state-dir"), [](TBridgeConfig &c, const QString &v) { c.StateDir = v; return QString(); }},
         {QStringLiteral("password-file"), [](TBridgeConfig &c, const QString &v) { c.PasswordFile = v; return QString(); }},
         {QStringLiteral("ca-file"), [](TBridgeConfig &c, const QString &v) { c.CaFile = v; return QString(); }},
         {QStringLiteral("discovery"), [](TBridgeConfig &c, const QString &v) {
              return readSwitch(v, c.Discovery) ? QString() : QStringLiteral("discovery wants on or off, not \"%1\"").arg(v);
+         }},
+        {QStringLiteral("mqtt"), [](TBridgeConfig &c, const QString &v) {
+             if (v != QLatin1String("5") && v != QLatin1String("3.1.1"))
+                 return QStringLiteral("mqtt wants 5 or 3.1.1, not \"%1\"").arg(v);
+             c.Mqtt5 = v == QLatin1String("5");
+             return QString();
+         }},
+        {QStringLiteral("max-request-age"), [](TBridgeConfig &c, const QString &v) {
+             bool ok = false;
+             const int seconds = v.toInt(&ok);
+             if (!ok || seconds < 0 || seconds > MaxRequestAgeLimitS)
+                 return QStringLiteral("max-request-age wants whole seconds from 0 to %1, not \"%2\"").arg(MaxRequestAgeLimitS).arg(v);
+             c.MaxRequestAgeS = seconds;
+             return QString();
          }},
         {QStringLiteral("discovery-prefix"), [](TBridgeConfig &c, const QString &v) {
              if (v.isEmpty() || v.contains(QRegularExpression(QStringLiteral("[+#\\s]"))))
@@ -223,7 +238,9 @@ QString BridgeUsage()
         "  or:  irtool-bridge --config FILE --check\n"
         "Serves learning infrared modules over MQTT under irtool/ID/. Modules dial in on --listen (6000 by\n"
         "default) or are dialled with --module. User name, password file, CA file and module names go into\n"
-        "the configuration file; --check lists every fault in it and exits 1, or exits 0.\n"
+        "the configuration file; --check lists every fault in it and exits 1, or exits 0. With MQTT 5 (the\n"
+        "default) the broker keeps requests for the bridge while it is away, for at most --max-request-age\n"
+        "seconds; 3.1.1 starts afresh on every connection.\n"
         "\n"
         "Options:\n"
         "  --broker URL               mqtt://HOST[:PORT] (1883), or mqtts://HOST[:PORT] (8883) with a ca-file\n"
@@ -237,6 +254,9 @@ QString BridgeUsage()
         "  --config FILE              read the settings from FILE; the command line's values win\n"
         "  --discovery on|off         Home Assistant discovery documents (on)\n"
         "  --discovery-prefix PREFIX  where they go (homeassistant)\n"
+        "  --mqtt 5|3.1.1             the protocol version (5): 3.1.1 for old brokers, with a clean session\n"
+        "  --max-request-age SECONDS  how long a request may wait for the bridge, 0 to 3600 (10)\n"
+        "  --state-dir DIR            where the modules served are kept across restarts\n"
         "  --check                    check the configuration and its files, then exit\n"
         "  --help                     show this help\n"
         "  --version                  show the version\n");
@@ -303,6 +323,8 @@ void CheckBridgeFiles(TBridgeSetup &setup)
     for (const QString &path : {c.PasswordFile, c.CaFile})
         if (!path.isEmpty() && !QFileInfo(path).isReadable())
             setup.Faults.append(QStringLiteral("%1: cannot be read").arg(path));
+    if (!c.StateDir.isEmpty() && !(QFileInfo(c.StateDir).isDir() && QFileInfo(c.StateDir).isWritable()))
+        setup.Faults.append(QStringLiteral("%1: the state folder is not a folder this user can write").arg(c.StateDir));
     bool assigned = false;
     for (const TModuleEntry &m : c.Modules)
         assigned = assigned || !m.Codes.isEmpty();

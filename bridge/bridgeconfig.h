@@ -11,6 +11,9 @@
 //   user = bridge
 //   password-file = /etc/irtool-bridge/password
 //   ca-file = /etc/ssl/certs/broker-ca.pem
+//   mqtt = 5                 # or 3.1.1: a clean session every time, for old brokers
+//   max-request-age = 10     # s the broker keeps requests while the bridge is away (0 to 3600)
+//   state-dir = /var/lib/irtool-bridge   # the modules served, remembered across restarts
 //   [module living-room]
 //   address = 192.168.0.7    # dials in from this address; or: dial = HOST:PORT
 //   codes = tv-power, tv-mute
@@ -20,6 +23,9 @@
 #include <QStringList>
 
 #include <vector>
+
+// The longest a request may wait for the bridge while it is away.
+constexpr int MaxRequestAgeLimitS = 3600;
 
 struct TModuleEntry {
     QString Name;      // empty: named after its address
@@ -40,6 +46,9 @@ struct TBridgeConfig {
     QString CaFile;
     bool Discovery = true;
     QString DiscoveryPrefix = QStringLiteral("homeassistant");
+    bool Mqtt5 = true;
+    int MaxRequestAgeS = 10;
+    QString StateDir; // empty: nothing is remembered across restarts
     std::vector<TModuleEntry> Modules;
 };
 

@@ -2,6 +2,7 @@
 #include "core/commandframes.h"
 
 #include "bridge/discovery.h"
+#include "bridge/seenmodules.h"
 
 #include "core/moduleframe.h"
 #include "core/modulelink.h"
@@ -25,12 +26,14 @@ constexpr int EmissionGraceMs = 2000;
 
 TBridgeService::TBridgeService(TBridgeConfig config, std::vector<TCodeRecord> library, platform::TMqttClient *mqtt,
                                TLog log, QObject *parent)
-    : QObject(parent), config_(std::move(config)), library_(std::move(library)), mqtt_(mqtt), log_(std::move(log))
+    : QObject(parent), config_(std::move(config)), library_(std::move(library)), mqtt_(mqtt), log_(std::move(log)),
+      requests_(config_.MaxRequestAgeS * 1000)
 {
     connect(mqtt_, &platform::TMqttClient::Connected, this, &TBridgeService::brokerConnected);
     connect(mqtt_, &platform::TMqttClient::Disconnected, this,
             [this](const QString &reason) { log_(reason + QStringLiteral("; connecting again")); });
     connect(mqtt_, &platform::TMqttClient::Message, this, &TBridgeService::message);
+    connect(mqtt_, &platform::TMqttClient::Notice, this, [this](const QString &text) { log_(text); });
 }
 
 QString TBridgeService::Topic(const QString &leaf) const
@@ -40,6 +43,7 @@ QString TBridgeService::Topic(const QString &leaf) const
 
 QString TBridgeService::Start()
 {
+    starting_ = true;
     for (const TModuleEntry &m : config_.Modules) {
         const QString id = m.Name.isEmpty() ? ModuleIdForDial(m.DialHost, m.DialPort) : m.Name;
         configured_.append(id);
@@ -51,6 +55,17 @@ QString TBridgeService::Start()
             sessionFor(id)->Dial(m.DialHost, m.DialPort);
         }
     }
+    if (!config_.StateDir.isEmpty()) {
+        const TSeenModulesRead seen = ReadSeenModules(config_.StateDir);
+        if (!seen.Error.isEmpty())
+            log_(seen.Error);
+        for (const QString &id : seen.Ids)
+            sessionFor(id);
+    }
+    for (const auto &[id, session] : sessions_)
+        session->ExpectBack(StartGraceMs);
+    starting_ = false;
+    rememberSeen();
     if (config_.Listen >= 0) {
         server_ = new QTcpServer(this);
         // Modules of a whole building power up together; Qt's default queue of 50 would overflow.
@@ -66,7 +81,35 @@ QString TBridgeService::Start()
 
 void TBridgeService::Stop()
 {
+    if (stopping_)
+        return;
+    stopping_ = true;
+    stopGrace_.setSingleShot(true);
+    connect(&stopGrace_, &QTimer::timeout, this, &TBridgeService::leave);
+    stopGrace_.start(StopGraceMs);
+    stopWhenIdle();
+}
+
+void TBridgeService::stopWhenIdle()
+{
+    if (!stopping_ || !stopGrace_.isActive())
+        return;
+    for (const auto &[id, session] : sessions_)
+        if (!session->Idle())
+            return;
+    leave();
+}
+
+void TBridgeService::leave()
+{
+    stopGrace_.stop();
+    for (const auto &[id, session] : sessions_)
+        if (!session->Idle())
+            session->Abandon(TRequestError::Offline, QStringLiteral("the bridge stopped before module %1 finished").arg(id));
     mqtt_->Publish(Topic(QStringLiteral("status")), Offline, true);
+    // What is not on its way to the broker within this time would hold up a service manager.
+    mqtt_->Close(StopGraceMs);
+    emit Stopped();
 }
 
 TModuleSession *TBridgeService::sessionFor(const QString &id)
@@ -79,11 +122,26 @@ TModuleSession *TBridgeService::sessionFor(const QString &id)
         log_(QStringLiteral("module %1 %2").arg(id, online ? QStringLiteral("online") : QStringLiteral("offline")));
         publishAvailability(id, online);
     });
-    connect(session, &TModuleSession::Finished, this,
-            [this, id](const TModuleJob &job, const TJobEnd &end) { finished(id, job, end); });
+    connect(session, &TModuleSession::Finished, this, [this, id](const TModuleJob &job, const TJobEnd &end) {
+        finished(id, job, end);
+        stopWhenIdle();
+    });
     publishAvailability(id, false);
     publishDiscovery(id);
+    if (!starting_)
+        rememberSeen();
     return session;
+}
+
+void TBridgeService::rememberSeen()
+{
+    if (config_.StateDir.isEmpty())
+        return;
+    QStringList ids;
+    for (const auto &[id, session] : sessions_)
+        ids.append(id);
+    if (const QString problem = WriteSeenModules(config_.StateDir, ids); !problem.isEmpty())
+        log_(problem);
 }
 
 void TBridgeService::accept()
@@ -145,15 +203,60 @@ void TBridgeService::publishAvailability(const QString &module, bool online)
     mqtt_->Publish(Topic(module + QStringLiteral("/availability")), online ? Online : Offline, true);
 }
 
-void TBridgeService::publishResult(const QString &module, const QJsonValue &id, TRequestError error, const QString &message)
+void TBridgeService::publishResult(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule,
+                                   TRequestError error, const QString &message)
 {
     if (error != TRequestError::None)
         log_(QStringLiteral("%1: %2: %3").arg(module, RequestErrorName(error), message));
-    mqtt_->Publish(Topic(module + QStringLiteral("/result")), ResultPayload(id, error, message), false);
+    answer(module, id, replyTo, reachedModule, ResultPayload(id, error, message));
 }
 
-void TBridgeService::message(const QString &topic, const QByteArray &payload)
+void TBridgeService::answer(const QString &module, const QJsonValue &id, const TReplyTo &replyTo, bool reachedModule,
+                            const QByteArray &result)
 {
+    publishAnswer(module, replyTo, result);
+    for (const TReplyTo &again : requests_.Answer(module, id, result, reachedModule))
+        publishAnswer(module, again, result);
+}
+
+void TBridgeService::publishAnswer(const QString &module, const TReplyTo &replyTo, const QByteArray &result)
+{
+    mqtt_->Publish(Topic(module + QStringLiteral("/result")), result, false);
+    if (!replyTo.Topic.isEmpty())
+        mqtt_->Publish(replyTo.Topic, result, false, 1, replyTo.CorrelationData);
+}
+
+bool TBridgeService::repeated(const QString &module, const QJsonValue &id, const TReplyTo &replyTo)
+{
+    QByteArray first;
+    const TRequestMemory::TSeen seen = requests_.Note(module, id, replyTo, first);
+    if (seen == TRequestMemory::New)
+        return false;
+    const QString which = QString::fromUtf8(QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    log_(QStringLiteral("%1: request %2 came again; it is answered from its first result, not carried out again").arg(module, which));
+    if (seen == TRequestMemory::Answered)
+        publishAnswer(module, replyTo, first);
+    return true;
+}
+
+namespace {
+
+TReplyTo replyToOf(const platform::TMqttMessage &message)
+{
+    return {message.ResponseTopic, message.CorrelationData};
+}
+
+QDeadlineTimer expiryOf(const platform::TMqttMessage &message)
+{
+    return message.ExpiresInS < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(message.ExpiresInS * 1000LL);
+}
+
+} // namespace
+
+void TBridgeService::message(const platform::TMqttMessage &message)
+{
+    const QString &topic = message.Topic;
+    const QByteArray &payload = message.Payload;
     if (config_.Discovery && topic == config_.DiscoveryPrefix + QStringLiteral("/status")) {
         if (payload == Online)
             publishAllDiscovery();
@@ -167,10 +270,14 @@ void TBridgeService::message(const QString &topic, const QByteArray &payload)
     const QStringList parts = topic.mid(prefix.size()).split(QLatin1Char('/'));
     if (parts.size() != 2)
         return;
+    if (stopping_ && (parts[1] == QLatin1String("send") || parts[1] == QLatin1String("learn"))) {
+        const QJsonValue id = parts[1] == QLatin1String("send") ? ReadSendRequest(payload).Id : ReadLearnRequest(payload).Id;
+        return publishResult(parts[0], id, replyToOf(message), false, TRequestError::Offline, QStringLiteral("the bridge is stopping"));
+    }
     if (parts[1] == QLatin1String("send"))
-        handleSend(parts[0], payload);
+        handleSend(parts[0], message);
     else if (parts[1] == QLatin1String("learn"))
-        handleLearn(parts[0], payload);
+        handleLearn(parts[0], message);
 }
 
 const TCodeRecord *TBridgeService::findCode(const QString &name, const QString &remote) const
@@ -181,49 +288,67 @@ const TCodeRecord *TBridgeService::findCode(const QString &name, const QString &
     return nullptr;
 }
 
-void TBridgeService::handleSend(const QString &module, const QByteArray &payload)
+
+void TBridgeService::handleSend(const QString &module, const platform::TMqttMessage &message)
 {
-    TSendRequest request = ReadSendRequest(payload);
+    TSendRequest request = ReadSendRequest(message.Payload);
+    const TReplyTo replyTo = replyToOf(message);
+    if (repeated(module, request.Id, replyTo))
+        return;
     if (!request.Ok())
-        return publishResult(module, request.Id, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
     if (request.Source == TSendRequest::Library) {
         const TCodeRecord *record = findCode(request.CodeName, request.Remote);
         if (!record)
-            return publishResult(module, request.Id, TRequestError::NotFound,
+            return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound,
                                  QStringLiteral("the library holds no code \"%1\"").arg(request.CodeName));
         request.Code = record->Code;
     }
-    if (!session->second->Online())
-        return publishResult(module, request.Id, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+    if (!session->second->Online() && !session->second->Expected())
+        return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+    if (!request.CodeError.isEmpty())
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, request.CodeError);
     const TFrameBuild frame = ReplyForCode(request.Code);
     if (!frame.Ok())
-        return publishResult(module, request.Id, TRequestError::BadCode, frame.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, frame.Error);
+    TFrameBuild repeatFrame;
+    if (!request.RepeatCode.DurationsUs.empty() && request.RepeatCount > 0) {
+        repeatFrame = ReplyForCode(request.RepeatCode);
+        if (!repeatFrame.Ok())
+            return publishResult(module, request.Id, replyTo, false, TRequestError::BadCode, repeatFrame.Error);
+    }
     TModuleJob job;
     job.Kind = TModuleJob::Send;
     job.Id = request.Id;
     job.Frame = frame.Reply;
+    job.RepeatFrame = repeatFrame.Reply;
     job.Emissions = request.RepeatCount + 1;
     job.AnswerMs = DecodeDurations(frame.Reply).Total * ModuleUnitUs / 1000 + EmissionGraceMs;
+    job.ReplyTo = replyTo;
+    job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, false, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
-void TBridgeService::handleLearn(const QString &module, const QByteArray &payload)
+void TBridgeService::handleLearn(const QString &module, const platform::TMqttMessage &message)
 {
-    TLearnRequest request = ReadLearnRequest(payload);
+    TLearnRequest request = ReadLearnRequest(message.Payload);
+    const TReplyTo replyTo = replyToOf(message);
+    if (repeated(module, request.Id, replyTo))
+        return;
     if (request.Ok() && !request.Save.isEmpty() && config_.Library.isEmpty())
         request.Error = QStringLiteral("\"save\" needs a library: start the bridge with --library FILE");
     if (!request.Ok())
-        return publishResult(module, request.Id, TRequestError::BadRequest, request.Error);
+        return publishResult(module, request.Id, replyTo, false, TRequestError::BadRequest, request.Error);
     const auto session = sessions_.find(module);
     if (session == sessions_.end())
-        return publishResult(module, request.Id, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
-    if (!session->second->Online())
-        return publishResult(module, request.Id, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
+        return publishResult(module, request.Id, replyTo, false, TRequestError::NotFound, QStringLiteral("no module %1 has been seen by this bridge").arg(module));
+    if (!session->second->Online() && !session->second->Expected())
+        return publishResult(module, request.Id, replyTo, false, TRequestError::Offline, QStringLiteral("module %1 is not linked now").arg(module));
     TModuleJob job;
     job.Kind = TModuleJob::Learn;
     job.Id = request.Id;
@@ -231,21 +356,23 @@ void TBridgeService::handleLearn(const QString &module, const QByteArray &payloa
     job.AnswerMs = request.TimeoutS * 1000;
     job.Save = request.Save;
     job.Remote = request.Remote;
+    job.ReplyTo = replyTo;
+    job.Expires = expiryOf(message);
     if (!session->second->Enqueue(job))
-        publishResult(module, request.Id, TRequestError::Busy,
+        publishResult(module, request.Id, replyTo, false, TRequestError::Busy,
                       QStringLiteral("module %1 already has %2 commands waiting").arg(module).arg(TModuleSession::QueueDepth));
 }
 
 void TBridgeService::finished(const QString &module, const TModuleJob &job, const TJobEnd &end)
 {
     if (end.Error != TRequestError::None)
-        return publishResult(module, job.Id, end.Error, end.Message);
+        return publishResult(module, job.Id, job.ReplyTo, end.Started, end.Error, end.Message);
     if (job.Kind == TModuleJob::Send)
-        return publishResult(module, job.Id);
+        return publishResult(module, job.Id, job.ReplyTo, true);
     const TIrCode code = CodeFromReply(end.Learned);
     mqtt_->Publish(Topic(module + QStringLiteral("/learned")), LearnedPayload(code), false);
     if (job.Save.isEmpty())
-        return publishResult(module, job.Id);
+        return publishResult(module, job.Id, job.ReplyTo, true);
     // The code was learned and published; a library that cannot be written is told beside the success.
     const QString problem = save(job, code);
     QJsonObject result = QJsonDocument::fromJson(ResultPayload(job.Id)).object();
@@ -254,7 +381,7 @@ void TBridgeService::finished(const QString &module, const TModuleJob &job, cons
         result.insert(QStringLiteral("message"), problem);
         log_(QStringLiteral("%1: %2").arg(module, problem));
     }
-    mqtt_->Publish(Topic(module + QStringLiteral("/result")), QJsonDocument(result).toJson(QJsonDocument::Compact), false);
+    answer(module, job.Id, job.ReplyTo, true, QJsonDocument(result).toJson(QJsonDocument::Compact));
 }
 
 QString TBridgeService::save(const TModuleJob &job, const TIrCode &code)

@@ -83,6 +83,9 @@ int main(int argc, char *argv[])
     mqtt.ClientId = QStringLiteral("irtool-bridge-%1").arg(config.Id);
     mqtt.WillTopic = QStringLiteral("irtool/%1/status").arg(config.Id);
     mqtt.WillPayload = "offline";
+    mqtt.Version = config.Mqtt5 ? platform::TMqttVersion::V5 : platform::TMqttVersion::V311;
+    // Requests wait for the bridge as long as they may; older ones would be carried out too late.
+    mqtt.SessionExpiryS = config.MaxRequestAgeS;
 
     std::vector<TCodeRecord> library;
     if (!config.Library.isEmpty()) {
@@ -105,7 +108,10 @@ int main(int argc, char *argv[])
         platform::DrainInterrupts(interrupts);
         writeLine(stdout, QStringLiteral("stopping"));
         service.Stop();
-        app.quit();
     });
+    QObject::connect(&service, &TBridgeService::Stopped, &app, [] {
+        writeLine(stdout, QStringLiteral("stopped"));
+        QCoreApplication::quit();
+    }, Qt::QueuedConnection);
     return app.exec();
 }

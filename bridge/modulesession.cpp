@@ -35,6 +35,17 @@ TModuleSession::TModuleSession(QString id, QObject *parent) : QObject(parent), i
     });
     redial_.setSingleShot(true);
     connect(&redial_, &QTimer::timeout, this, &TModuleSession::redial);
+    expected_.setSingleShot(true);
+    connect(&expected_, &QTimer::timeout, this, [this] {
+        if (!online_)
+            failAll(TRequestError::Offline, QStringLiteral("module %1 has not linked again since the bridge started").arg(id_));
+    });
+}
+
+void TModuleSession::ExpectBack(int ms)
+{
+    if (!online_)
+        expected_.start(ms);
 }
 
 TModuleSession::~TModuleSession()
@@ -51,6 +62,7 @@ void TModuleSession::Attach(QTcpSocket *socket)
     setOnline(true);
     take(socket, ClearNotice);
     keepAlive_.start(FirstKeepAliveMs);
+    startNext();
 }
 
 void TModuleSession::Dial(const QString &host, quint16 port)
@@ -68,6 +80,7 @@ void TModuleSession::redial()
         redialMs_ = FirstRedialMs;
         setOnline(true);
         keepAlive_.start(FirstKeepAliveMs);
+        startNext();
     });
     socket->connectToHost(dialHost_, dialPort_);
 }
@@ -120,6 +133,8 @@ void TModuleSession::setOnline(bool online)
     if (online_ == online)
         return;
     online_ = online;
+    if (online)
+        expected_.stop();
     emit AvailabilityChanged(online);
 }
 
@@ -127,6 +142,10 @@ bool TModuleSession::Enqueue(const TModuleJob &job)
 {
     if (static_cast<int>(waiting_.size()) >= QueueDepth)
         return false;
+    if (!busy_ && waiting_.empty() && online_ && socket_) {
+        start(job);
+        return true;
+    }
     waiting_.push_back(job);
     if (!busy_)
         startNext();
@@ -135,14 +154,26 @@ bool TModuleSession::Enqueue(const TModuleJob &job)
 
 void TModuleSession::startNext()
 {
-    if (busy_ || waiting_.empty())
-        return;
-    if (!online_ || !socket_) {
-        failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
-        return;
+    while (!busy_ && !waiting_.empty()) {
+        if (!online_ || !socket_) {
+            if (!expected_.isActive())
+                failAll(TRequestError::Offline, QStringLiteral("module %1 is not linked").arg(id_));
+            return;
+        }
+        TModuleJob job = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (job.Expires.hasExpired()) {
+            emit Finished(job, {TRequestError::Expired,
+                                QStringLiteral("the request expired while module %1 was busy with earlier ones").arg(id_), {}});
+            continue;
+        }
+        start(std::move(job));
     }
-    current_ = std::move(waiting_.front());
-    waiting_.pop_front();
+}
+
+void TModuleSession::start(TModuleJob job)
+{
+    current_ = std::move(job);
     busy_ = true;
     emitted_ = 0;
     // A command postpones the next keep-alive by a full period, as in the main window.
@@ -193,7 +224,7 @@ void TModuleSession::replyComplete()
         if (kind != rkEmitDone)
             return;
         if (++emitted_ < current_.Emissions) {
-            send(current_.Frame);
+            send(current_.RepeatFrame.isEmpty() ? current_.Frame : current_.RepeatFrame);
             jobDeadline_.start(current_.AnswerMs);
             return;
         }
@@ -214,7 +245,9 @@ void TModuleSession::finish(const TJobEnd &end)
     jobDeadline_.stop();
     const TModuleJob job = std::move(current_);
     current_ = TModuleJob();
-    emit Finished(job, end);
+    TJobEnd ended = end;
+    ended.Started = true;
+    emit Finished(job, ended);
     startNext();
 }
 

@@ -9,6 +9,7 @@
 #include "core/replygatherer.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QJsonValue>
 #include <QObject>
 #include <QTimer>
@@ -17,21 +18,33 @@
 
 class QTcpSocket;
 
+// Where a result goes besides <module>/result: the response topic an MQTT 5 publisher named, with
+// its correlation data.
+struct TReplyTo {
+    QString Topic; // empty: nowhere else
+    QByteArray CorrelationData;
+};
+
 struct TModuleJob {
     enum TKind { Send, Learn };
     TKind Kind = Send;
     QJsonValue Id = QJsonValue::Null;
     QByteArray Frame;   // Send: the frame emitted; Learn: the learn command
     int Emissions = 1;  // Send: how often the frame goes out
+    QByteArray RepeatFrame; // Send: what goes out after the first emission instead of Frame, when not empty
     int AnswerMs = 0;   // how long one emission, or the learning, may take
     QString Save;       // Learn: the name the code is saved under, empty for none
     QString Remote;
+    TReplyTo ReplyTo;
+    // The publisher's message expiry: a job still waiting behind others then is answered expired.
+    QDeadlineTimer Expires = QDeadlineTimer(QDeadlineTimer::Forever);
 };
 
 struct TJobEnd {
     TRequestError Error = TRequestError::None;
     QString Message;
     QByteArray Learned; // Learn: the module's decoded-data reply
+    bool Started = false; // the job reached the module; false: it ended while waiting
 };
 
 class TModuleSession : public QObject {
@@ -54,7 +67,15 @@ public:
     void Attach(QTcpSocket *socket);
     // Dials host:port now and again whenever the link is lost or cannot be made.
     void Dial(const QString &host, quint16 port);
-    // false when QueueDepth commands already wait: the job is not taken.
+    // A module served before the bridge restarted: for the next ms its requests wait for it to link
+    // again rather than being answered offline, then any still waiting are.
+    void ExpectBack(int ms);
+    bool Expected() const { return expected_.isActive(); }
+    bool Idle() const { return !busy_ && waiting_.empty(); }
+    // Ends the exchange under way and every waiting one with error.
+    void Abandon(TRequestError error, const QString &message) { failAll(error, message); }
+    // false when QueueDepth commands already wait: the job is not taken. A job that has to wait and
+    // whose Expires passes meanwhile ends expired, unsent.
     bool Enqueue(const TModuleJob &job);
 
 signals:
@@ -69,6 +90,7 @@ private:
     void readAll();
     void replyComplete();
     void startNext();
+    void start(TModuleJob job);
     void finish(const TJobEnd &end);
     void failAll(TRequestError error, const QString &message);
     void keepAlive();
@@ -84,6 +106,7 @@ private:
     QTimer keepAliveAnswer_;
     QTimer jobDeadline_;
     QTimer redial_;
+    QTimer expected_;
     QString dialHost_;
     quint16 dialPort_ = 0;
     int redialMs_ = FirstRedialMs;

@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -129,12 +130,51 @@ QString readLibraryName(const QJsonObject &o, TSendRequest &request)
     return QString();
 }
 
+// The durations of a rendered sequence as a code: magnitudes, a mark first.
+TIrCode codeOf(const std::vector<int> &signedUs, int carrierHz)
+{
+    TIrCode code;
+    code.CarrierHz = carrierHz;
+    for (int d : signedUs)
+        if (!(code.DurationsUs.empty() && d < 0))
+            code.DurationsUs.push_back(d < 0 ? -d : d);
+    return code;
+}
+
+QString readProtocolParameters(const QJsonObject &o, const QString &protocol, TSendRequest &request)
+{
+    const QJsonValue parameters = o.value(QStringLiteral("parameters"));
+    if (!parameters.isObject())
+        return QStringLiteral("\"parameters\" must be an object of whole numbers, e.g. {\"D\":4,\"F\":8}");
+    irp::TParameters given;
+    const QJsonObject p = parameters.toObject();
+    for (auto it = p.begin(); it != p.end(); ++it) {
+        const std::optional<qint64> value = wholeNumber(it.value(), std::numeric_limits<qint64>::min() / 2, std::numeric_limits<qint64>::max() / 2);
+        if (!value)
+            return QStringLiteral("parameter \"%1\" must be a whole number").arg(it.key());
+        given[it.key().toStdString()] = *value;
+    }
+    const irp::TRenderResult r = irp::TProtocolTable::Standard().Render(protocol, given);
+    if (!r.Render) {
+        request.CodeError = r.Error;
+        return QString();
+    }
+    request.Code = codeOf(r.Render->OnePress(), r.Render->CarrierHz);
+    request.RepeatCode = codeOf(r.Render->Repeat, r.Render->CarrierHz);
+    return QString();
+}
+
 QString readProtocol(const QJsonObject &o, TSendRequest &request)
 {
     request.Source = TSendRequest::Protocol;
     const QJsonValue protocol = o.value(QStringLiteral("protocol"));
     if (!protocol.isString())
         return QStringLiteral("\"protocol\" must be a protocol's name");
+    if (o.contains(QStringLiteral("parameters"))) {
+        if (o.contains(QStringLiteral("address")) || o.contains(QStringLiteral("command")))
+            return QStringLiteral("give \"parameters\" or \"address\" and \"command\", not both");
+        return readProtocolParameters(o, protocol.toString(), request);
+    }
     const std::optional<qint64> address = wholeNumber(o.value(QStringLiteral("address")), 0, 0xFFFFFFFF);
     const std::optional<qint64> command = wholeNumber(o.value(QStringLiteral("command")), 0, 0xFFFFFFFF);
     if (!address || !command)
@@ -217,6 +257,7 @@ QString RequestErrorName(TRequestError error)
     case TRequestError::BadCode: return QStringLiteral("bad-code");
     case TRequestError::Busy: return QStringLiteral("busy");
     case TRequestError::Timeout: return QStringLiteral("timeout");
+    case TRequestError::Expired: return QStringLiteral("expired");
     }
     return QString();
 }
@@ -256,9 +297,14 @@ QByteArray LearnedPayload(const TIrCode &code)
     for (size_t i = 0; i < code.DurationsUs.size(); ++i)
         timings.append(i % 2 == 0 ? code.DurationsUs[i] : -code.DurationsUs[i]);
     QJsonObject learned{{QStringLiteral("timings"), timings},
-                        {QStringLiteral("modulation"), code.CarrierHz},
                         {QStringLiteral("reply"), BytesToHexText(code.ModuleReply).trimmed()}};
     const std::optional<TProtocolCode> identified = IdentifyCode(code.DurationsUs);
+    // The module reports no carrier; the identified protocol's own is the one to send it with. An
+    // emitter given 0 would send it unmodulated, so an unknown carrier is left out.
+    const std::optional<TIrCode> standard = identified ? EncodeCode(*identified) : std::nullopt;
+    const int carrierHz = code.CarrierHz > 0 ? code.CarrierHz : standard ? standard->CarrierHz : 0;
+    if (carrierHz > 0)
+        learned.insert(QStringLiteral("modulation"), carrierHz);
     learned.insert(QStringLiteral("protocol"), identified ? QJsonValue(identified->Protocol) : QJsonValue());
     learned.insert(QStringLiteral("address"), identified ? QJsonValue(static_cast<qint64>(identified->Address)) : QJsonValue());
     learned.insert(QStringLiteral("command"), identified ? QJsonValue(static_cast<qint64>(identified->Command)) : QJsonValue());

@@ -2,9 +2,11 @@
 // What an automation system asks of a module through the message broker, read from the JSON text
 // it publishes, and the JSON the service answers with. Pure functions: no state, any thread.
 //
-// A send names its code in one of four ways: raw timings (signed µs, marks positive, spaces
-// negative, a mark first), a Pronto string, a code from the library by name, or a protocol with
-// address and command. Reading checks only what the text itself can show (size, JSON, types, the
+// A send names its code in one of five ways: raw timings (signed µs, marks positive, spaces
+// negative, a mark first), a Pronto string, a code from the library by name, a protocol with
+// address and command, or a protocol of the table with its parameters
+// ({"protocol":"NEC1","parameters":{"D":4,"F":8}}), which also gives the repeat sequence a held
+// button sends. Reading checks only what the text itself can show (size, JSON, types, the
 // timings' shape); whether the module exists, the library holds the code or the module frame can
 // carry it is judged later, in that order, by the service.
 #include "core/ircode.h"
@@ -26,7 +28,7 @@ constexpr int DefaultLearnTimeoutS = 15;
 constexpr int MaxLearnTimeoutS = 300;
 
 // How a request ended; the names are those published in "error".
-enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout };
+enum class TRequestError { None, BadRequest, NotFound, Offline, BadCode, Busy, Timeout, Expired };
 QString RequestErrorName(TRequestError error);
 
 struct TSendRequest {
@@ -36,8 +38,10 @@ struct TSendRequest {
     TIrCode Code;        // the code to send; empty for Library until the service looks it up
     QString CodeName;    // Library: the name looked up
     QString Remote;      // Library: the remote it belongs to, empty for any
-    int RepeatCount = 0; // the frame goes out RepeatCount + 1 times
+    TIrCode RepeatCode;  // Protocol with parameters: the protocol's repeat sequence, empty when it has none
+    int RepeatCount = 0; // the frame goes out RepeatCount + 1 times (then RepeatCode's frame, if any)
     QString Error;       // why the payload is a bad request; empty when it was read
+    QString CodeError;   // why the protocol and parameters render no code: bad-code, once the module is known
     bool Ok() const { return Error.isEmpty(); }
 };
 
@@ -57,6 +61,7 @@ TLearnRequest ReadLearnRequest(const QByteArray &payload);
 QByteArray ResultPayload(const QJsonValue &id, TRequestError error = TRequestError::None,
                          const QString &message = QString());
 
-// A learned code as published: signed timings, the carrier (0 when unknown), the protocol with
-// address and command (null when unidentified) and the module's reply as hex text.
+// A learned code as published: signed timings, the carrier (the code's own, else the identified
+// protocol's, else left out), the protocol with address and command (null when unidentified) and
+// the module's reply as hex text.
 QByteArray LearnedPayload(const TIrCode &code);

@@ -34,8 +34,10 @@ void checkSameAgain(const TProtocolCode &named)
     FUZZ_CHECK(again.has_value());
     if (named.Call) {
         // The table names the first of the protocols that give this signal, which need not be
-        // the one that the capture was first read as; its render must be the signal all the same.
-        FUZZ_CHECK(again->Call.has_value());
+        // the one that the capture was first read as (and a clean render may now fit one of the
+        // hand-written protocols, which go first); its render must be the signal all the same.
+        if (!again->Call)
+            return;
         const irp::TRenderResult r = irp::Render(*again->Call->Protocol->Tree, again->Call->Parameters);
         FUZZ_CHECK(r.Render && irp::MatchesRender(*r.Render, code->DurationsUs));
         return;

@@ -658,6 +658,22 @@
         <source>位字段剩下 %1 位，不足一个符号</source>
         <translation>%1 bits of bit fields are left over, fewer than a symbol</translation>
     </message>
+    <message>
+        <source>不超过 10 亿的数</source>
+        <translation>a number of at most 1,000,000,000</translation>
+    </message>
+    <message>
+        <source>不超过 10000k 的载波</source>
+        <translation>a carrier of at most 10000k</translation>
+    </message>
+    <message>
+        <source>0 到 100 之间的占空比</source>
+        <translation>a duty cycle between 0 and 100</translation>
+    </message>
+    <message>
+        <source>信号超过 %1 秒</source>
+        <translation>the signal lasts more than %1 s</translation>
+    </message>
 </context>
 <context>
     <name>Lirc</name>

@@ -63,9 +63,28 @@ void TModulePack::read(TModule &m)
         if (m.Pending.size() < 4 + length + 1)
             return;
         m.LastCode = TBenchClock::now();
-        m.Socket->write(EmitDone);
-        // At once, as a module answers: not on the loop's next turn.
-        m.Socket->flush();
+        ++codes_;
+        ++m.Unanswered;
         m.Pending.remove(0, 4 + length + 1);
+        if (!held_)
+            answer(m);
     }
+}
+
+void TModulePack::answer(TModule &m)
+{
+    for (; m.Unanswered > 0; --m.Unanswered)
+        m.Socket->write(EmitDone);
+    // At once, as a module answers: not on the loop's next turn.
+    m.Socket->flush();
+}
+
+void TModulePack::Hold(bool held)
+{
+    held_ = held;
+    if (held)
+        return;
+    for (auto &module : modules_)
+        if (module->Unanswered > 0)
+            answer(*module);
 }

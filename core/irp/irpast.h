@@ -68,6 +68,16 @@ struct TStream {
     std::vector<TItem> Items;
     TRepeat Repeat = TRepeat::Once;
     int Count = 1; // Exactly and AtLeast
+
+    // The copies sent in any case; a stream marked to repeat sends them before its repeat.
+    int LeastCopies() const
+    {
+        return Repeat == TRepeat::ZeroOrMore ? 0 : Repeat == TRepeat::OneOrMore || Repeat == TRepeat::Once ? 1 : Count;
+    }
+    bool MarkedToRepeat() const
+    {
+        return Repeat == TRepeat::ZeroOrMore || Repeat == TRepeat::OneOrMore || Repeat == TRepeat::AtLeast;
+    }
 };
 
 // Two, four, eight ... symbols; a symbol stands for log2(count) bits.

@@ -3,6 +3,7 @@
 #include "core/irp/irpeval.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace irp {
@@ -142,9 +143,34 @@ struct TSpecLink {
 };
 
 struct TKnownBits {
-    const std::string *Name;
+    const std::string *Name = nullptr;
     uint64_t Mask = 0;
     uint64_t Value = 0;
+};
+
+// Kept in place rather than on the heap: most protocols of a table fail on their first durations,
+// and an allocation would cost them more than the walk.
+constexpr std::size_t MostCollected = 16;
+using TKnownList = std::array<TKnownBits, MostCollected>;
+
+// The bits that symbols were read as and no field has taken yet: at most a field's 64 and a
+// symbol's few.
+class TBitQueue {
+public:
+    bool Empty() const { return Size_ == 0; }
+    std::size_t Size() const { return Size_; }
+    uint8_t operator[](std::size_t i) const { return Bits_[i]; }
+    void Push(uint8_t bit) { Bits_[Size_++] = bit; }
+    void Drop(std::size_t n)
+    {
+        std::copy(Bits_.begin() + n, Bits_.begin() + Size_, Bits_.begin());
+        Size_ -= n;
+    }
+    void Clear() { Size_ = 0; }
+
+private:
+    std::array<uint8_t, 80> Bits_{};
+    std::size_t Size_ = 0;
 };
 
 uint64_t mask(int width)
@@ -169,8 +195,8 @@ public:
     TExtractor(TEvaluator &ev, const std::vector<int> &signal, const TParameters &assumed) : Ev_(ev), C_(signal)
     {
         for (const TParameterSpec &p : ev.Tree().Parameters)
-            if (!assumed.count(p.Name))
-                Known_.push_back({&p.Name});
+            if (!assumed.count(p.Name) && KnownCount_ < MostCollected)
+                Known_[KnownCount_++].Name = &p.Name;
     }
 
     bool Run()
@@ -179,7 +205,8 @@ public:
         return (ok || Stopped_) && C_.Index() > 0;
     }
 
-    const std::vector<TKnownBits> &Known() const { return Known_; }
+    const TKnownBits *begin() const { return Known_.data(); }
+    const TKnownBits *end() const { return Known_.data() + KnownCount_; }
 
 private:
     bool stream(const TStream &s, const TSpecLink *link)
@@ -190,28 +217,10 @@ private:
             double origin = Nominal_;
             return items(s.Items, origin, l);
         };
-        int mandatory = s.Count;
-        switch (s.Repeat) {
-        case TRepeat::Once:
-            return once();
-        case TRepeat::Exactly:
-            for (int i = 0; i < s.Count; ++i)
-                if (!once())
-                    return false;
-            return true;
-        case TRepeat::ZeroOrMore:
-            mandatory = 0;
-            break;
-        case TRepeat::OneOrMore:
-            mandatory = 1;
-            break;
-        case TRepeat::AtLeast:
-            break;
-        }
-        for (int i = 0; i < mandatory; ++i)
+        for (int i = 0; i < s.LeastCopies(); ++i)
             if (!once())
                 return false;
-        if (RepeatSeen_ || Section_ != 0)
+        if (!s.MarkedToRepeat() || RepeatSeen_ || Section_ != 0)
             return true;
         RepeatSeen_ = true;
         Section_ = 1;
@@ -234,7 +243,7 @@ private:
     bool items(const std::vector<TItem> &list, double &origin, const TSpecLink *link)
     {
         for (const TItem &it : list) {
-            if (!Bits_.empty() && it.Kind != TItemKind::BitField && it.Kind != TItemKind::Assignment)
+            if (!Bits_.Empty() && it.Kind != TItemKind::BitField && it.Kind != TItemKind::Assignment)
                 return false; // a symbol's bits that no field took
             switch (it.Kind) {
             case TItemKind::Flash:
@@ -282,17 +291,19 @@ private:
         const int width = Ev_.FieldWidth(f);
         const int k = spec.BitsPerSymbol;
         const bool msb = Ev_.Tree().General.MsbFirst;
-        while (Bits_.size() < static_cast<std::size_t>(width)) {
+        if (Bits_.Size() + width + k > 80)
+            return false;
+        while (Bits_.Size() < static_cast<std::size_t>(width)) {
             const int symbol = readSymbol(spec, origin, link);
             if (symbol < 0)
                 return false;
             for (int j = 0; j < k; ++j)
-                Bits_.push_back(static_cast<uint8_t>((symbol >> (msb ? k - 1 - j : j)) & 1));
+                Bits_.Push(static_cast<uint8_t>((symbol >> (msb ? k - 1 - j : j)) & 1));
         }
         uint64_t value = 0;
         for (int i = 0; i < width; ++i)
             value |= uint64_t(Bits_[i]) << (msb ? width - 1 - i : i);
-        Bits_.erase(Bits_.begin(), Bits_.begin() + width);
+        Bits_.Drop(width);
         return keep(f, value, width);
     }
 
@@ -304,8 +315,12 @@ private:
         int best = -1;
         TCursor bestCursor = start;
         double bestNominal = nominal;
-        std::vector<uint8_t> bits;
-        bits.swap(Bits_);
+        // A symbol's own fields (rare) read into a queue of their own.
+        std::optional<TBitQueue> pending;
+        if (!Bits_.Empty()) {
+            pending = Bits_;
+            Bits_.Clear();
+        }
         for (std::size_t s = 0; s < spec.Symbols.size(); ++s) {
             C_ = start;
             Nominal_ = nominal;
@@ -314,9 +329,10 @@ private:
                 bestCursor = C_;
                 bestNominal = Nominal_;
             }
-            Bits_.clear();
+            Bits_.Clear();
         }
-        Bits_.swap(bits);
+        if (pending)
+            Bits_ = *pending;
         C_ = best < 0 ? start : bestCursor;
         Nominal_ = best < 0 ? nominal : bestNominal;
         return best;
@@ -327,9 +343,9 @@ private:
     {
         TKnownBits *known = nullptr;
         if (f.Value->Op == TOp::Name)
-            for (TKnownBits &k : Known_)
-                if (*k.Name == f.Value->Name)
-                    known = &k;
+            for (std::size_t i = 0; i < KnownCount_; ++i)
+                if (*Known_[i].Name == f.Value->Name)
+                    known = &Known_[i];
         if (!known) {
             // A field whose value is known already (a constant, an assigned name, a parameter
             // tried at a value) must read as that value; one that is not yet (a checksum) is
@@ -356,12 +372,13 @@ private:
 
     TEvaluator &Ev_;
     TCursor C_;
-    std::vector<TKnownBits> Known_;
+    TKnownList Known_;
+    std::size_t KnownCount_ = 0;
     double Nominal_ = 0;
     int Section_ = 0;
     bool RepeatSeen_ = false;
     bool Stopped_ = false;
-    std::vector<uint8_t> Bits_; // read from symbols, not yet taken by a field
+    TBitQueue Bits_;
 };
 
 enum class TUnitMatch { Whole, CutShort, Mismatch };
@@ -428,7 +445,7 @@ std::optional<TParameters> decodeAssuming(const TDefinitionTree &tree, const std
         TExtractor extractor(ev, durationsUs, assumed);
         if (!extractor.Run())
             return std::nullopt;
-        for (const TKnownBits &k : extractor.Known())
+        for (const TKnownBits &k : extractor)
             if (k.Mask != 0)
                 given[*k.Name] = static_cast<int64_t>(k.Value);
     } catch (const TEvalError &e) {

@@ -80,7 +80,7 @@ void TEvaluator::Set(std::string_view name, int64_t value)
             return;
         }
     }
-    Values_.emplace_back(std::string(name), value);
+    Values_.emplace_back(name, value);
 }
 
 int TEvaluator::FieldWidth(const TBitField &f) const
@@ -205,10 +205,14 @@ bool TEvaluator::CanEvaluate(const TExpr &e) const
     return (!e.A || CanEvaluate(*e.A)) && (!e.B || CanEvaluate(*e.B)) && (!e.C || CanEvaluate(*e.C));
 }
 
+TEvaluator::TEvaluator(const TDefinitionTree &tree)
+    : Tree_(tree), PeriodUs_(1e6 / (tree.General.CarrierHz > 0 ? tree.General.CarrierHz : 38000)),
+      UnitUs_(tree.General.UnitInPeriods ? tree.General.UnitUs * PeriodUs_ : tree.General.UnitUs)
+{
+}
+
 double TEvaluator::DurationUs(const TDuration &d) const
 {
-    const TGeneralSpec &g = Tree_.General;
-    const double period = 1e6 / (g.CarrierHz > 0 ? g.CarrierHz : 38000);
     const double number = d.Name.empty() ? d.Number : static_cast<double>(Get(d.Name));
     switch (d.Unit) {
     case TTimeUnit::Micro:
@@ -216,11 +220,11 @@ double TEvaluator::DurationUs(const TDuration &d) const
     case TTimeUnit::Milli:
         return number * 1000;
     case TTimeUnit::Periods:
-        return number * period;
+        return number * PeriodUs_;
     case TTimeUnit::Units:
         break;
     }
-    return number * (g.UnitInPeriods ? g.UnitUs * period : g.UnitUs);
+    return number * UnitUs_;
 }
 
 } // namespace irp

@@ -16,22 +16,24 @@
 namespace irp {
 
 struct TEvalError {
+    explicit TEvalError(QString message, std::string unset = {}) : Message(std::move(message)), Unset(std::move(unset)) {}
     QString Message;
     std::string Unset; // the name that had no value, when that was the fault
 };
 
 class TEvaluator {
 public:
-    explicit TEvaluator(const TDefinitionTree &tree) : Tree_(tree) {}
+    explicit TEvaluator(const TDefinitionTree &tree);
 
     const TDefinitionTree &Tree() const { return Tree_; }
 
     // A parameter's or an assigned name's value; definitions are read only when no value is set.
+    // Set keeps the name as a view: it must outlive the evaluator (the definition's own names, or
+    // the caller's parameters), which spares an allocation per name on the decoder's hot path.
     bool Has(std::string_view name) const;
     int64_t Get(std::string_view name) const;
     void Set(std::string_view name, int64_t value);
-    void Clear() { Values_.clear(); }
-    const std::vector<std::pair<std::string, int64_t>> &Values() const { return Values_; }
+    const std::vector<std::pair<std::string_view, int64_t>> &Values() const { return Values_; }
 
     int64_t Evaluate(const TExpr &e) const;
     // Whether every name the expression reads has a value (through definitions too).
@@ -45,7 +47,9 @@ public:
 
 private:
     const TDefinitionTree &Tree_;
-    std::vector<std::pair<std::string, int64_t>> Values_;
+    double PeriodUs_; // of the carrier, 38 kHz when there is none
+    double UnitUs_;
+    std::vector<std::pair<std::string_view, int64_t>> Values_;
     mutable int Depth_ = 0;
 };
 

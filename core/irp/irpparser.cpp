@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace irp {
@@ -70,6 +71,16 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &expected) const { throw TFail{pos_, expected}; }
+    [[noreturn]] void failAt(std::size_t position, const QString &expected)
+    {
+        pos_ = position;
+        fail(expected);
+    }
+
+    // Beyond any duration, count or carrier a remote uses; keeps every conversion to an integer
+    // defined.
+    static constexpr double MostNumber = 1e9;
+    static constexpr double MostCarrierKHz = 10000;
 
     void skip()
     {
@@ -176,7 +187,12 @@ private:
             pos_ = start;
             fail(QCoreApplication::translate("Irp", "数字"));
         }
-        return std::stod(std::string(text_.substr(start, pos_ - start)));
+        const double value = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
+        if (!(value <= MostNumber)) {
+            pos_ = start;
+            fail(QCoreApplication::translate("Irp", "不超过 10 亿的数"));
+        }
+        return value;
     }
 
     // A unit letter right after a number, not the start of a name.
@@ -200,10 +216,15 @@ private:
             else if (accept("lsb"))
                 general.MsbFirst = false;
             else {
+                const std::size_t start = pos_;
                 const double value = decimal();
-                if (suffix('k'))
+                if (suffix('k')) {
+                    if (value > MostCarrierKHz)
+                        failAt(start, QCoreApplication::translate("Irp", "不超过 10000k 的载波"));
                     general.CarrierHz = value * 1000;
-                else if (peekAt(0) == '%') {
+                } else if (peekAt(0) == '%') {
+                    if (value > 100)
+                        failAt(start, QCoreApplication::translate("Irp", "0 到 100 之间的占空比"));
                     ++pos_;
                     general.DutyPercent = static_cast<int>(value);
                 } else {

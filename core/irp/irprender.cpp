@@ -14,6 +14,8 @@ namespace {
 // More than any remote sends for one press: a definition that repeats itself into millions of
 // durations is refused instead of filling the memory.
 constexpr std::size_t MostDurations = 100000;
+// And longer than any press, which keeps every joined duration an int.
+constexpr double MostTotalUs = 1e9;
 
 
 QString qs(const std::string &s)
@@ -60,6 +62,8 @@ private:
             s.push_back(us);
         }
         Total_ += std::fabs(us);
+        if (Total_ > MostTotalUs)
+            throw TEvalError{QCoreApplication::translate("Irp", "信号超过 %1 秒").arg(MostTotalUs / 1e6)};
     }
 
     double length(const TDuration &d)
@@ -78,28 +82,10 @@ private:
             double origin = Total_;
             items(s.Items, origin, l);
         };
-        int mandatory = s.Count;
-        switch (s.Repeat) {
-        case TRepeat::Once:
-            once();
-            return;
-        case TRepeat::Exactly:
-            for (int i = 0; i < s.Count; ++i)
-                once();
-            return;
-        case TRepeat::ZeroOrMore:
-            mandatory = 0;
-            break;
-        case TRepeat::OneOrMore:
-            mandatory = 1;
-            break;
-        case TRepeat::AtLeast:
-            break;
-        }
-        for (int i = 0; i < mandatory; ++i)
+        for (int i = 0; i < s.LeastCopies(); ++i)
             once();
         // Only the first stream marked to repeat is the repeat; another one is sent its least.
-        if (RepeatSeen_ || Section_ != 0)
+        if (!s.MarkedToRepeat() || RepeatSeen_ || Section_ != 0)
             return;
         RepeatSeen_ = true;
         Section_ = 1;
@@ -267,7 +253,7 @@ TResolved ResolveParameters(const TDefinitionTree &tree, const TParameters &give
         return r;
     }
     for (const auto &[name, value] : ev.Values())
-        r.Values[name] = value;
+        r.Values[std::string(name)] = value;
     return r;
 }
 

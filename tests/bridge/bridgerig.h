@@ -82,8 +82,10 @@ private:
 
 class TBroker {
 public:
-    // Anonymous clients are let in unless extra says otherwise.
-    explicit TBroker(const QByteArray &extra = "allow_anonymous true\n") : port_(FreeLoopbackPort())
+    // Anonymous clients are let in unless extra says otherwise. A persistent broker keeps its
+    // clients' sessions across a restart, as a production broker does.
+    enum TKeeps { KeepsNothing, KeepsSessions };
+    explicit TBroker(const QByteArray &extra = "allow_anonymous true\n", TKeeps keeps = KeepsNothing) : port_(FreeLoopbackPort())
     {
         QFile config(dir_.filePath(QStringLiteral("mosquitto.conf")));
         EXPECT_TRUE(config.open(QIODevice::WriteOnly));
@@ -91,6 +93,8 @@ public:
         const passwd *self = getpwuid(getuid());
         config.write(QStringLiteral("listener %1 127.0.0.1\nuser %2\n").arg(port_).arg(QString::fromLocal8Bit(self ? self->pw_name : "root")).toUtf8()
                      + extra);
+        if (keeps == KeepsSessions)
+            config.write("persistence true\npersistence_location " + dir_.path().toUtf8() + "/\n");
         config.close();
         Start();
     }
@@ -105,28 +109,37 @@ public:
         }, Patience)) << "mosquitto did not start on port " << port_;
     }
     void Stop() { process_.reset(); }
+    // Stopped as a service manager stops it, so that a persistent broker saves its sessions.
+    void Terminate()
+    {
+        process_->Terminate();
+        process_.reset();
+    }
     quint16 Port() const { return port_; }
     QString Url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(port_); }
 
-    // Publishes one message with mosquitto_pub and waits for it to be handed over.
-    void Publish(const QString &topic, const QByteArray &payload)
+    // Publishes one message with mosquitto_pub and waits for it to be handed over; extra options
+    // follow ("-V", "5", "-D", "publish", ...).
+    void Publish(const QString &topic, const QByteArray &payload, const QStringList &extra = {})
     {
         QProcess pub;
-        pub.start(QStringLiteral("mosquitto_pub"), {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-q"),
-                                                   QStringLiteral("1"), QStringLiteral("-t"), topic, QStringLiteral("-s")});
+        pub.start(QStringLiteral("mosquitto_pub"), QStringList{QStringLiteral("-p"), QString::number(port_), QStringLiteral("-q"),
+                                                               QStringLiteral("1"), QStringLiteral("-t"), topic, QStringLiteral("-s")}
+                                                       + extra);
         EXPECT_TRUE(pub.waitForStarted(Patience));
         pub.write(payload);
         pub.closeWriteChannel();
         EXPECT_TRUE(pub.waitForFinished(Patience));
         EXPECT_EQ(pub.exitCode(), 0) << pub.readAllStandardError().toStdString();
     }
-    // Watches topics with mosquitto_sub: one line "topic payload" per message.
-    std::unique_ptr<TWatchedProcess> Watch(const QString &pattern)
+    // Watches topics with mosquitto_sub: one line "topic payload" per message, or as extra options
+    // say ("-V", "5", "-F", "%j": a JSON object with the message's properties).
+    std::unique_ptr<TWatchedProcess> Watch(const QString &pattern, const QStringList &extra = {})
     {
         auto watch = std::make_unique<TWatchedProcess>(
             QStringLiteral("mosquitto_sub"),
             QStringList{QStringLiteral("-p"), QString::number(port_), QStringLiteral("-q"), QStringLiteral("1"),
-                        QStringLiteral("-v"), QStringLiteral("-t"), pattern});
+                        QStringLiteral("-v"), QStringLiteral("-t"), pattern} + extra);
         return watch;
     }
 

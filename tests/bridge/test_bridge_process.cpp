@@ -1,59 +1,22 @@
 // irtool-bridge run as a process between a real broker and the module simulator, driven with the
 // broker's own command-line clients.
+#include "core/bridgerequest.h"
 #include "core/codelibrary.h"
-#include "tests/bridge/bridgerig.h"
+#include "core/hextext.h"
+#include "core/moduleframe.h"
+#include "tests/bridge/bridgefixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+using testsupport::BridgeProcess;
 using testsupport::Patience;
+using testsupport::quoted;
 using testsupport::TBroker;
 using testsupport::TWatchedProcess;
 
 namespace {
-
-QString quoted(const QString &text)
-{
-    return QRegularExpression::escape(text);
-}
-
-class BridgeProcess : public testing::Test {
-protected:
-    // A bridge with the given id whose port for dial-in modules is free; extra arguments follow.
-    std::unique_ptr<TWatchedProcess> startBridge(const QString &id, QStringList extra = {})
-    {
-        auto bridge = std::make_unique<TWatchedProcess>(
-            QStringLiteral(IRTOOL_BRIDGE_PATH),
-            QStringList{QStringLiteral("--broker"), broker_.Url(), QStringLiteral("--id"), id, QStringLiteral("--listen"),
-                        QStringLiteral("0")} + extra);
-        EXPECT_TRUE(bridge->Saw(QStringLiteral("connected to the broker"))) << bridge->Output().toStdString();
-        return bridge;
-    }
-    static QString listeningPort(TWatchedProcess &bridge)
-    {
-        return bridge.WaitFor(QStringLiteral("listening on port (\\d+)")).captured(1);
-    }
-    static std::unique_ptr<TWatchedProcess> simulator(QStringList arguments)
-    {
-        return std::make_unique<TWatchedProcess>(QStringLiteral(IRMODULE_SIM_PATH),
-                                                 arguments << QStringLiteral("--learn-delay") << QStringLiteral("20"));
-    }
-    // A module dialling in to the bridge.
-    static std::unique_ptr<TWatchedProcess> dialIn(TWatchedProcess &bridge)
-    {
-        return simulator({QStringLiteral("--connect"), QStringLiteral("--port"), listeningPort(bridge)});
-    }
-    // The JSON payload of the first message on topic after from, waiting for it.
-    static QJsonObject payloadOn(TWatchedProcess &watch, const QString &topic, qsizetype from = 0)
-    {
-        const QString line = watch.WaitFor(QStringLiteral("^%1 (.*)$").arg(quoted(topic)), from).captured(1);
-        return QJsonDocument::fromJson(line.toUtf8()).object();
-    }
-
-    TBroker broker_;
-    QTemporaryDir dir_;
-};
 
 TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
 {
@@ -68,6 +31,7 @@ TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
     const QString reply = learned.value(QStringLiteral("reply")).toString();
     ASSERT_TRUE(reply.startsWith(QStringLiteral("FF "))) << watch->Output().toStdString();
     EXPECT_EQ(learned.value(QStringLiteral("protocol")).toString(), QStringLiteral("NEC"));
+    EXPECT_EQ(learned.value(QStringLiteral("modulation")).toInt(), 38000);
     EXPECT_GT(learned.value(QStringLiteral("timings")).toArray().size(), 60);
     const QJsonObject learnResult = payloadOn(*watch, QStringLiteral("irtool/hall/127-0-0-1/result"));
     EXPECT_EQ(learnResult.value(QStringLiteral("id")).toString(), QStringLiteral("l1"));
@@ -91,8 +55,24 @@ TEST_F(BridgeProcess, LearnAndSendReachTheModuleByteForByte)
     EXPECT_TRUE(sent.value(QStringLiteral("ok")).toBool());
     EXPECT_EQ(module->Output().mid(moduleMark).count(QStringLiteral("<- FF 05 00 FD 03 87 01 C3 38 16 (code to emit)")), 2)
         << module->Output().toStdString();
+
+    // A protocol with its parameters: the press once, then the protocol's repeat frame for each
+    // repeat, not the press again.
+    mark = watch->Mark();
+    const qsizetype protocolMark = module->Mark();
+    broker_.Publish(QStringLiteral("irtool/hall/127-0-0-1/send"), R"({"id":11,"protocol":"NEC1","parameters":{"D":4,"F":8},"repeat_count":2})");
+    sent = payloadOn(*watch, QStringLiteral("irtool/hall/127-0-0-1/result"), mark);
+    EXPECT_EQ(sent.value(QStringLiteral("id")).toInt(), 11);
+    EXPECT_TRUE(sent.value(QStringLiteral("ok")).toBool()) << watch->Output().toStdString();
+    const TSendRequest nec1 = ReadSendRequest(R"({"protocol":"NEC1","parameters":{"D":4,"F":8}})");
+    const QString press = BytesToHexText(ReplyForCode(nec1.Code).Reply).trimmed();
+    const QString repeat = BytesToHexText(ReplyForCode(nec1.RepeatCode).Reply).trimmed();
+    const QString emitted = module->Output().mid(protocolMark);
+    EXPECT_EQ(emitted.count(QStringLiteral("<- %1 (code to emit)").arg(press)), 1) << emitted.toStdString();
+    EXPECT_EQ(emitted.count(QStringLiteral("<- %1 (code to emit)").arg(repeat)), 2) << emitted.toStdString();
+
     QTest::qWait(300);
-    EXPECT_EQ(watch->Count(QStringLiteral("/result ")), 3);
+    EXPECT_EQ(watch->Count(QStringLiteral("/result ")), 4);
     // Sent codes never come back as learned ones.
     EXPECT_EQ(watch->Count(QStringLiteral("/learned ")), 1);
 }
@@ -118,6 +98,8 @@ TEST_F(BridgeProcess, BadInputIsAnsweredByNameAndNothingReachesTheModule)
         {QStringLiteral("ghost"), R"({"id":5,"timings":[0]})", QStringLiteral("bad-request")},
         {QStringLiteral("127-0-0-1"), R"({"id":6,"code":"nothing"})", QStringLiteral("not-found")},
         {QStringLiteral("127-0-0-1"), R"({"id":7,"timings":[60000,-500,500]})", QStringLiteral("bad-code")},
+        {QStringLiteral("127-0-0-1"), R"({"id":8,"protocol":"NEC1","parameters":{"D":4,"F":300}})", QStringLiteral("bad-code")},
+        {QStringLiteral("ghost"), R"({"id":10,"protocol":"NEC1","parameters":{"D":4,"F":300}})", QStringLiteral("not-found")},
     };
     for (const TCase &c : cases) {
         const qsizetype mark = watch->Mark();

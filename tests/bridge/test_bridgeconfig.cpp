@@ -69,6 +69,7 @@ TEST_F(BridgeConfigFile, CheckFindsMissingFilesAndCodes)
                                  "library = " + library.toUtf8() + "\n"
                                  "user = u\n"
                                  "password-file = /nonexistent/pw\n"
+                                 "state-dir = /nonexistent/state\n"
                                  "[module den]\n"
                                  "address = 10.0.0.4\n"
                                  "codes = fan\n");
@@ -76,7 +77,8 @@ TEST_F(BridgeConfigFile, CheckFindsMissingFilesAndCodes)
     CheckBridgeFiles(setup);
     const QString all = setup.Faults.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("/nonexistent/pw: cannot be read"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("%1:5: code \"fan\"").arg(config))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("%1:6: code \"fan\"").arg(config))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/nonexistent/state: the state folder"))) << all.toStdString();
 }
 
 TEST(BridgeCommandLine, Faults)
@@ -95,6 +97,11 @@ TEST(BridgeCommandLine, Faults)
         {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--module"), QStringLiteral("10.0.0.2:5000"),
           QStringLiteral("--module"), QStringLiteral("10.0.0.2:5000")}, "defined twice"},
         {{QStringLiteral("--id")}, "value is missing"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--mqtt"), QStringLiteral("3.1.1"), QStringLiteral("--max-request-age"),
+          QStringLiteral("3600")}, nullptr},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--mqtt"), QStringLiteral("3")}, "mqtt wants 5 or 3.1.1"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--max-request-age"), QStringLiteral("3601")}, "from 0 to 3600"},
+        {{QStringLiteral("--id"), QStringLiteral("hall"), QStringLiteral("--max-request-age"), QStringLiteral("-1")}, "from 0 to 3600"},
     };
     for (const TCase &c : cases) {
         const TBridgeSetup setup = ReadBridgeSetup(QStringList{QStringLiteral("irtool-bridge")} + c.Arguments);

@@ -52,6 +52,10 @@ const TSendCase SendCases[] = {
     {R"({"protocol":"NEC","address":4,"command":-8})", "\"address\" and \"command\""},
     {R"({"protocol":"NEC","address":4,"command":300})", "cannot encode"},
     {R"({"protocol":"Morse","address":4,"command":8})", "cannot encode"},
+    {R"({"protocol":"NEC1","parameters":{"D":4,"F":8},"repeat_count":3})", nullptr},
+    {R"({"protocol":"NEC1","parameters":[4,8]})", "\"parameters\" must be an object"},
+    {R"({"protocol":"NEC1","parameters":{"D":"4","F":8}})", "parameter \"D\" must be a whole number"},
+    {R"({"protocol":"NEC1","parameters":{"D":4,"F":8},"address":4,"command":8})", "not both"},
 };
 
 class SendRequestTable : public testing::TestWithParam<TSendCase> {};
@@ -87,6 +91,35 @@ TEST(SendRequest, ProtocolIsEncodedAndProntoRead)
     const TSendRequest pronto = ReadSendRequest(R"({"pronto":"0000 006D 0002 0000 0156 00AB 0015 0040"})");
     ASSERT_TRUE(pronto.Ok());
     EXPECT_EQ(pronto.Code.DurationsUs.size(), 4u);
+}
+
+// A protocol of the table with its parameters: one press as the code, the protocol's repeat
+// sequence for the repeats; what the engine refuses waits, with its message, to be answered
+// bad-code once the module is known.
+TEST(SendRequest, ProtocolParametersRenderThePressAndTheRepeat)
+{
+    const TSendRequest nec1 = ReadSendRequest(R"({"protocol":"nec1","parameters":{"D":4,"F":8},"repeat_count":2})");
+    ASSERT_TRUE(nec1.Ok()) << nec1.Error.toStdString();
+    EXPECT_TRUE(nec1.CodeError.isEmpty());
+    EXPECT_EQ(nec1.Code.DurationsUs.size(), 68u); // header, 32 bits, final mark, its lead-out
+    EXPECT_EQ(nec1.Code.CarrierHz, 38400);
+    EXPECT_EQ(nec1.RepeatCode.DurationsUs, (std::vector<int>{9024, 2256, 564, 96156}));
+    EXPECT_EQ(nec1.RepeatCount, 2);
+
+    struct TRefused {
+        const char *Payload;
+        const char *Message;
+    };
+    const TRefused refused[] = {
+        {R"({"protocol":"NEC1","parameters":{"D":256,"F":8}})", "参数 D = 256 超出范围 0..255"},
+        {R"({"protocol":"NEC1","parameters":{"D":4}})", "缺少参数 F（0..255）"},
+        {R"({"protocol":"Morse","parameters":{"D":4}})", "没有名为 Morse 的协议"},
+    };
+    for (const TRefused &r : refused) {
+        const TSendRequest request = ReadSendRequest(QByteArray(r.Payload));
+        EXPECT_TRUE(request.Ok()) << r.Payload;
+        EXPECT_EQ(request.CodeError.toStdString(), r.Message) << r.Payload;
+    }
 }
 
 TEST(SendRequest, IdIsEchoedWheneverItCanBeRead)
@@ -163,6 +196,28 @@ TEST(LearnedPayload, SignedTimingsProtocolAndReply)
     EXPECT_EQ(learned.value(QStringLiteral("reply")).toString(), QStringLiteral("FF 01 00 FD 38 16"));
     const QJsonObject unknown = QJsonDocument::fromJson(LearnedPayload(TIrCode{{700, 300, 700}, 0, {}})).object();
     EXPECT_TRUE(unknown.value(QStringLiteral("protocol")).isNull());
+}
+
+TEST(LearnedPayload, ModulationIsTheKnownCarrierOrLeftOut)
+{
+    struct TCase {
+        const char *Name;
+        QByteArray Request; // the code, as a send request gives it
+        int CarrierHz;      // as the module reported it
+        QJsonValue Modulation;
+    };
+    const TCase cases[] = {
+        {"NEC learned without a carrier: NEC's own", R"({"protocol":"NEC","address":4,"command":8})", 0, 38000},
+        {"RC5 learned without a carrier: RC5's own", R"({"protocol":"RC5","address":1,"command":12})", 0, 36000},
+        {"a carrier the code carries wins", R"({"protocol":"NEC","address":4,"command":8})", 40000, 40000},
+        {"unidentified and no carrier: left out", R"({"timings":[700,-300,700]})", 0, QJsonValue::Undefined},
+    };
+    for (const TCase &c : cases) {
+        TIrCode code = ReadSendRequest(c.Request).Code;
+        code.CarrierHz = c.CarrierHz;
+        const QJsonObject learned = QJsonDocument::fromJson(LearnedPayload(code)).object();
+        EXPECT_EQ(learned.value(QStringLiteral("modulation")), c.Modulation) << c.Name;
+    }
 }
 
 // The timing rules, stated apart from the reader: integers, non-zero, at most 10 s, a mark first

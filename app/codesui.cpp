@@ -5,6 +5,7 @@
 #include "app/channelchart.h"
 #include "app/codedialogs.h"
 #include "app/messagebox.h"
+#include "app/protocolcodedialog.h"
 #include "core/formats/codeformats.h"
 #include "core/hextext.h"
 #include "core/protocols/protocols.h"
@@ -129,6 +130,8 @@ TCodesUi::TCodesUi(TForm1 *owner) : QObject(owner), LibraryPath(DefaultCodeLibra
     Menu->addSeparator();
     OpenAction = Menu->addAction(QString());
     SaveAsAction = Menu->addAction(QString());
+    Menu->addSeparator();
+    GenerateAction = Menu->addAction(QString());
     auto selected = [this] { return form->Chart1->SelectedChannel(); };
     connect(SaveAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { SaveToLibrary(selected()); }); });
     connect(LoadAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { LoadFromLibrary(selected()); }); });
@@ -136,6 +139,7 @@ TCodesUi::TCodesUi(TForm1 *owner) : QObject(owner), LibraryPath(DefaultCodeLibra
     connect(ExportAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { Export(selected()); }); });
     connect(OpenAction, &QAction::triggered, this, [this] { ReportErrors([&] { OpenLibrary(); }); });
     connect(SaveAsAction, &QAction::triggered, this, [this] { ReportErrors([&] { SaveLibraryAs(); }); });
+    connect(GenerateAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { GenerateCode(selected()); }); });
 
     // The channels' context menus hang in this menu too: a popup opened on a control is a window
     // of its own, which assistive technology finds from the main window only through a menu.
@@ -176,6 +180,7 @@ void TCodesUi::Retranslate()
         actions[k]->setText(tr(items[k]));
     OpenAction->setText(tr("打开编码库…"));
     SaveAsAction->setText(tr("编码库另存为…"));
+    GenerateAction->setText(tr("按协议生成…"));
     for (int c = 1; c <= 4; ++c) {
         QMenu *menu = ChannelMenu(c);
         menu->setTitle(tr("%1 通道编码").arg(c));
@@ -243,6 +248,11 @@ void TCodesUi::SaveToLibrary(int channel)
     TCodeRecord record;
     record.Code = CodeFromReply(HexTextToBytes(hex, THexParse::Lenient));
     record.Protocol = ProtocolHint(record.Code.DurationsUs);
+    saveNamed(record);
+}
+
+void TCodesUi::saveNamed(TCodeRecord record)
+{
     TCodeSaveDialog dialog(form, record.Protocol);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -259,6 +269,22 @@ void TCodesUi::SaveToLibrary(int channel)
                                      form->AddLogLine(QString());
                                      form->AddLogLine(tr("已保存到编码库：%1......").arg(record.Name));
                                  });
+}
+
+void TCodesUi::GenerateCode(int channel)
+{
+    TProtocolCodeDialog dialog(form, channel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Typed().Code)
+        return;
+    const TTypedCode &typed = dialog.Typed();
+    if (dialog.Destination() == TProtocolCodeDialog::IntoChannel) {
+        form->LoadCode(channel, *typed.Code);
+        return;
+    }
+    TCodeRecord record;
+    record.Code = *typed.Code;
+    record.Protocol = irp::CallRecordText(typed.Call);
+    saveNamed(record);
 }
 
 void TCodesUi::LoadFromLibrary(int channel)

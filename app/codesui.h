@@ -28,6 +28,7 @@ public:
 
     QMenu *Menu;
     QAction *SaveAction, *LoadAction, *ImportAction, *ExportAction, *OpenAction, *SaveAsAction;
+    QAction *GenerateAction; // "按协议生成…", for the selected channel
     // The channel's context menu, with the same first four actions for that channel.
     QMenu *ChannelMenu(int channel) const { return channelMenus.at(channel - 1); }
 
@@ -40,6 +41,8 @@ public:
     void Export(int channel);
     void OpenLibrary();
     void SaveLibraryAs();
+    // A code typed by its protocol, into the channel or the library.
+    void GenerateCode(int channel);
 
 private:
     template <typename R>
@@ -48,6 +51,8 @@ private:
     void report(const QString &text);
     QMenu *makeChannelMenu(int channel);
     void attachContextMenu(QWidget *control, int channel);
+    // Asks for the record's name, remote and notes, then adds it to the library.
+    void saveNamed(TCodeRecord record);
     void exportRecords(const std::vector<TCodeRecord> &records, const QString &remote);
 
     TForm1 *form;

@@ -130,6 +130,14 @@
         <source>超出容差（%1%，至少%2微秒）的时长：%3 个</source>
         <translation>Durations beyond the tolerance (%1%, at least %2 µs): %3</translation>
     </message>
+    <message>
+        <source>%1 协议：%2</source>
+        <translation>%1 protocol: %2</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>not recognised</translation>
+    </message>
 </context>
 <context>
     <name>CodeFormats</name>
@@ -1129,6 +1137,10 @@ The code library was not changed.</translation>
         <source>已导出 %1 个编码（%2）到 %3......</source>
         <translation>Exported %1 codes (%2) to %3......</translation>
     </message>
+    <message>
+        <source>按协议生成…</source>
+        <translation>Generate by protocol…</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -1517,6 +1529,81 @@ Total length: %1 ms</translation>
     </message>
 </context>
 <context>
+    <name>TProtocolCodeDialog</name>
+    <message>
+        <source>按协议生成编码</source>
+        <translation>Generate a code by protocol</translation>
+    </message>
+    <message>
+        <source>搜索协议（名称或别名）</source>
+        <translation>Search protocols (name or alias)</translation>
+    </message>
+    <message>
+        <source>搜索协议</source>
+        <translation>Search protocols</translation>
+    </message>
+    <message>
+        <source>协议</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>参数（留空取默认值）</source>
+        <translation>Parameters (empty takes the default)</translation>
+    </message>
+    <message>
+        <source>波形预览</source>
+        <translation>Waveform preview</translation>
+    </message>
+    <message>
+        <source>横轴为时间，单位 10 微秒（0.01 毫秒）</source>
+        <translation>Horizontal axis: time, in units of 10 µs (0.01 ms)</translation>
+    </message>
+    <message>
+        <source>时间（×10 微秒）</source>
+        <translation>Time (×10 µs)</translation>
+    </message>
+    <message>
+        <source>放入 %1 通道</source>
+        <translation>Put into channel %1</translation>
+    </message>
+    <message>
+        <source>保存到编码库…</source>
+        <translation>Save to code library…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1（%2，默认 %3）</source>
+        <translation>%1 (%2, default %3)</translation>
+    </message>
+    <message>
+        <source>必填</source>
+        <translation>required</translation>
+    </message>
+    <message>
+        <source>载波 %1 kHz</source>
+        <translation>carrier %1 kHz</translation>
+    </message>
+    <message>
+        <source>不调制</source>
+        <translation>not modulated</translation>
+    </message>
+    <message>
+        <source>%1：%2，%3 个时长，共 %4 毫秒</source>
+        <translation>%1: %2, %3 durations, %4 ms in all</translation>
+    </message>
+    <message>
+        <source>模块无法发射：</source>
+        <translation>The module cannot emit it: </translation>
+    </message>
+</context>
+<context>
     <name>Tasmota</name>
     <message>
         <source>脉冲</source>
@@ -1584,6 +1671,17 @@ Total length: %1 ms</translation>
     <message>
         <source>负数（间隔）</source>
         <translation>negative (a gap)</translation>
+    </message>
+</context>
+<context>
+    <name>TypedCode</name>
+    <message>
+        <source>参数 %1 = %2 不是数字</source>
+        <translation>parameter %1 = %2 is not a number</translation>
+    </message>
+    <message>
+        <source>%1 的这些参数没有信号</source>
+        <translation>%1 gives no signal with these parameters</translation>
     </message>
 </context>
 </TS>

@@ -32,4 +32,14 @@ inline QList<TAccessibleNode> AccessibleTree(QWidget *root)
     return out;
 }
 
+// The object of the first node with the role and name, as a screen reader's user finds a control;
+// null when there is none.
+inline QObject *FindAccessible(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    for (const TAccessibleNode &n : AccessibleTree(root))
+        if (n.Role == role && n.Name == name)
+            return n.Object;
+    return nullptr;
+}
+
 } // namespace testsupport

@@ -5,6 +5,7 @@
 #include "core/ircode.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -71,7 +72,7 @@ std::vector<TCodeRecord> CodesFromText(const QByteArray &text, const QString &wh
             badFile(QStringLiteral("%1: %2").arg(where, library.Error));
         return library.Records;
     }
-    const TImport import = ImportCodes(text);
+    const TImport import = ImportCodes(text, QFileInfo::exists(where) ? where : QString());
     if (!import.Ok())
         badFile(QStringLiteral("%1: %2").arg(where, import.Error));
     for (const TRefusal &r : import.Refused)

@@ -9,3 +9,5 @@ int RunConfig(const QStringList &arguments);
 int RunIdentify(const QStringList &arguments);
 int RunConvert(const QStringList &arguments);
 int RunLearnRemote(const QStringList &arguments);
+int RunProtocols(const QStringList &arguments);
+int RunRender(const QStringList &arguments);

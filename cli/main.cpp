@@ -18,6 +18,8 @@ const char *const Overview =
     "  send          send a code to a module, which emits it\n"
     "  identify      name the protocol of codes in a file or on standard input\n"
     "  convert       convert codes between Pronto, raw, CSV, LIRC, signal files and the library\n"
+    "  protocols     list the protocols a code can be typed in, with their parameters\n"
+    "  render        write a code typed by its protocol and parameters (render NEC1 D=4 F=8)\n"
     "  config        read or write a module's network parameters (config read|write)\n"
     "\n"
     "Exit codes: 0 success, 1 failure, 2 wrong command line. --json prints one JSON object.\n"
@@ -37,6 +39,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("identify"), RunIdentify},
         {QStringLiteral("convert"), RunConvert},
         {QStringLiteral("learn-remote"), RunLearnRemote},
+        {QStringLiteral("protocols"), RunProtocols},
+        {QStringLiteral("render"), RunRender},
     };
     if (arguments.isEmpty()) {
         WriteErr(QString::fromUtf8(Overview));

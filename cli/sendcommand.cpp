@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/linkcommand.h"
 #include "cli/protocoltext.h"
+#include "cli/typedcode.h"
 #include "core/moduleframe.h"
 #include "core/replydecoder.h"
 
@@ -36,10 +37,16 @@ TCodeRecord pick(std::vector<TCodeRecord> records, const TCommandLine &line, con
 
 TCodeRecord codeToSend(const TCommandLine &line, TCliOutput &out)
 {
+    if (line.IsSet(QStringLiteral("protocol"))) {
+        if (line.IsSet(QStringLiteral("file")) || line.IsSet(QStringLiteral("library")))
+            UsageError(QStringLiteral("give the code with --protocol, --file or --library, not several"));
+        return TypedCodeRecord(line.Value(QStringLiteral("protocol")), line.Positional());
+    }
     const int sources = (line.Positional().isEmpty() ? 0 : 1) + (line.IsSet(QStringLiteral("file")) ? 1 : 0)
         + (line.IsSet(QStringLiteral("library")) ? 1 : 0);
     if (sources != 1)
-        UsageError(QStringLiteral("give the code as text, with --file FILE, or with --library FILE --name NAME"));
+        UsageError(QStringLiteral("give the code as text, with --file FILE, with --library FILE --name NAME or with "
+                                  "--protocol NAME PARAM=VALUE..."));
     if (line.Positional().size() > 1)
         UsageError(QStringLiteral("give the code's text as one argument, in quotes"));
     if (line.IsSet(QStringLiteral("library"))) {
@@ -80,17 +87,19 @@ TCodeRecord codeToSend(const TCommandLine &line, TCliOutput &out)
 int RunSend(const QStringList &arguments)
 {
     TCommandLine line(QStringLiteral("send (--module HOST[:PORT] | --listen PORT [--from ADDRESS]) "
-                                     "(CODE | --file FILE | --library FILE --name NAME) [options]"),
+                                     "(CODE | --file FILE | --library FILE --name NAME | --protocol NAME [PARAM=VALUE...]) [options]"),
                       QStringLiteral("Sends a code to a module and waits until it has emitted it. CODE is the module's "
                                      "reply as hex text (as learn prints it) or a Pronto string; a FILE may hold any format "
                                      "identify reads (irtool-cli identify --help). A learned code is sent with the module's "
-                                     "own bytes, any other code as the frame built from its durations."));
+                                     "own bytes, any other code as the frame built from its durations. --protocol renders the code "
+                                     "from its protocol and parameters (irtool-cli protocols lists them)."));
     line.AddLinkOptions();
     line.AddTimeout(10);
     line.Add({QStringLiteral("file"), QStringLiteral("Read the code from FILE (- for standard input)."), QStringLiteral("file")});
     line.Add({QStringLiteral("library"), QStringLiteral("Take the code from this code library."), QStringLiteral("file")});
     line.Add({QStringLiteral("name"), QStringLiteral("The code's name in the library or the file."), QStringLiteral("name")});
     line.Add({QStringLiteral("remote"), QStringLiteral("With --library: the remote the code belongs to."), QStringLiteral("name")});
+    line.Add(ProtocolOption());
     TCliOutput out(QStringLiteral("send"), arguments.contains(QStringLiteral("--json")));
     try {
         if (!line.Parse(arguments))

@@ -1,6 +1,7 @@
 #include "core/formats/codeformats.h"
 
 #include "core/formats/broadlink.h"
+#include "core/formats/devicecodes.h"
 #include "core/formats/globalcache.h"
 #include "core/formats/irfile.h"
 #include "core/formats/lirc.h"
@@ -41,6 +42,8 @@ const std::vector<TFormatInfo> &CodeFormats()
          QString::fromUtf8(QT_TRANSLATE_NOOP("CodeFormats", "Home Assistant 博联编码库 (*_codes *.json)")), {"json"}, false},
         {TCodeFormat::Tasmota, QStringLiteral("Tasmota"),
          QString::fromUtf8(QT_TRANSLATE_NOOP("CodeFormats", "Tasmota 原始时序 (*.txt)")), {"txt"}, false},
+        {TCodeFormat::DeviceDatabase, QString::fromUtf8(QT_TRANSLATE_NOOP("CodeFormats", "设备编码库")),
+         QString::fromUtf8(QT_TRANSLATE_NOOP("CodeFormats", "设备编码库的设备文件 (*.csv)")), {"csv"}, false},
     };
     return formats;
 }
@@ -146,6 +149,8 @@ TCodeFormat GuessFormat(const QByteArray &text)
         const std::string_view t = Trim(line);
         if (t.empty() || t.front() == '#')
             continue;
+        if (IsDeviceCodesHeader(t))
+            return TCodeFormat::DeviceDatabase;
         if (StartsWith(t, "Filetype:"))
             return TCodeFormat::IrFile;
         if (StartsWith(t, "begin remote"))
@@ -176,7 +181,7 @@ TCodeFormat GuessFormat(const QByteArray &text)
 
 namespace {
 
-TImport importAs(TCodeFormat format, const QByteArray &text)
+TImport importAs(TCodeFormat format, const QByteArray &text, const QString &path)
 {
     switch (format) {
     case TCodeFormat::Pronto:
@@ -198,15 +203,17 @@ TImport importAs(TCodeFormat format, const QByteArray &text)
         return ImportBroadlinkStore(text);
     case TCodeFormat::Tasmota:
         return ImportTasmota(text);
+    case TCodeFormat::DeviceDatabase:
+        return ImportDeviceCodes(text, path.isEmpty() ? QString() : DeviceRemoteName(path));
     }
     return ImportRaw(text);
 }
 
 } // namespace
 
-TImport ImportCodes(const QByteArray &text)
+TImport ImportCodes(const QByteArray &text, const QString &path)
 {
-    TImport in = importAs(GuessFormat(text), text);
+    TImport in = importAs(GuessFormat(text), text, path);
     // A code from a file is kept with its protocol, as a learned one is, when it is recognised.
     for (TCodeRecord &r : in.Records) {
         if (r.Protocol.isEmpty())
@@ -221,7 +228,7 @@ TImport ImportCodeFile(const QString &path)
     const std::optional<QByteArray> text = ReadCodeFile(path, in.Error);
     if (!text)
         return in;
-    in = ImportCodes(*text);
+    in = ImportCodes(*text, path);
     if (!in.Ok())
         in.Error = QString::fromUtf8("%1 %2").arg(path, in.Error);
     return in;
@@ -258,6 +265,7 @@ TExport ExportCodes(TCodeFormat format, const std::vector<TCodeRecord> &records,
         return ExportBroadlinkHex(records);
     case TCodeFormat::BroadlinkStore:
     case TCodeFormat::Tasmota:
+    case TCodeFormat::DeviceDatabase:
         break;
     }
     TExport out;

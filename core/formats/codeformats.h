@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-enum class TCodeFormat { Pronto, Raw, Csv, Lirc, IrFile, GlobalCache, Broadlink, BroadlinkHex, BroadlinkStore, Tasmota };
+enum class TCodeFormat { Pronto, Raw, Csv, Lirc, IrFile, GlobalCache, Broadlink, BroadlinkHex, BroadlinkStore, Tasmota, DeviceDatabase };
 
 // Name and Filter are the untranslated texts; FormatName() and FormatFilter() give them in the
 // window's language.
@@ -42,13 +42,14 @@ struct TExportTarget {
 // name without any.
 TExportTarget ExportTarget(const QString &path, TCodeFormat chosen);
 
-// Told by the first lines: a signal-file header, a LIRC remote, a JSON code store, a sendir command,
+// Told by the first lines: the device database's header, a signal-file header, a LIRC remote, a JSON code store, a sendir command,
 // a blaster packet, Pronto words, CSV rows, a Tasmota line, else raw.
 TCodeFormat GuessFormat(const QByteArray &text);
 
 // Every code read carries its protocol (ProtocolHint) when the file does not name one and it is
-// recognised.
-TImport ImportCodes(const QByteArray &text);
+// recognised. path, when given, is the file the text came from: a device database file's codes
+// belong to the remote it names (DeviceRemoteName).
+TImport ImportCodes(const QByteArray &text, const QString &path = QString());
 TImport ImportCodeFile(const QString &path);
 
 // remoteName names the LIRC remote; the other formats ignore it.

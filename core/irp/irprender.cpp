@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <deque>
 
 namespace irp {
 namespace {
@@ -176,10 +177,17 @@ private:
             uint64_t symbol = 0;
             for (int j = 0; j < k; ++j)
                 symbol |= uint64_t(Pending_[j]) << (msb ? k - 1 - j : j);
-            std::vector<uint8_t> rest(Pending_.begin() + k, Pending_.end());
+            // The symbol's own items start without pending bits; the rest waits in a buffer of
+            // this depth, kept from symbol to symbol so that a frame's bits allocate nothing.
+            if (Saved_.size() <= Depth_)
+                Saved_.emplace_back();
+            std::vector<uint8_t> &rest = Saved_[Depth_];
+            rest.assign(Pending_.begin() + k, Pending_.end());
             Pending_.clear();
+            ++Depth_;
             items(spec.Symbols[symbol], origin, link->Outer);
-            Pending_ = std::move(rest);
+            --Depth_;
+            Pending_.swap(rest);
         }
     }
 
@@ -196,6 +204,8 @@ private:
     double Total_ = 0;
     std::size_t Count_ = 0;
     std::vector<uint8_t> Pending_; // bits of fields not yet sent as a symbol
+    std::deque<std::vector<uint8_t>> Saved_; // by depth; a deque keeps them in place as it grows
+    std::size_t Depth_ = 0;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/protocols/protocols.h"
 
+#include "core/protocolcode.h"
 #include "core/protocols/biphase.h"
 #include "core/protocols/pulsedistance.h"
 #include "core/protocols/pulsewidth.h"
@@ -86,14 +87,7 @@ std::optional<TIrCode> encodeCall(const irp::TProtocolCall &call)
     const irp::TRenderResult r = irp::Render(*call.Protocol->Tree, call.Parameters);
     if (!r.Render)
         return std::nullopt;
-    TIrCode code;
-    code.CarrierHz = r.Render->CarrierHz;
-    for (int d : r.Render->OnePress())
-        if (!(code.DurationsUs.empty() && d < 0))
-            code.DurationsUs.push_back(d < 0 ? -d : d);
-    if (code.DurationsUs.size() % 2 == 0 && !code.DurationsUs.empty())
-        code.DurationsUs.pop_back(); // ends with the last mark, as the other encoders' codes do
-    return code;
+    return CodeOfRender(*r.Render);
 }
 
 int markCount(const std::vector<int> &durationsUs)

@@ -136,7 +136,7 @@ void TProtocolCodeDialog::retranslateUi()
     LibraryButton->setText(tr("保存到编码库…"));
     CloseButton->setText(tr("关闭"));
     for (size_t k = 0; k < fields.size(); ++k) {
-        const TParameterField &f = fields[k];
+        const TParameterInfo &f = fields[k];
         const QString range = QStringLiteral("%1..%2").arg(f.Min).arg(f.Max);
         parameterLabels[k]->setText(f.Default.isEmpty() ? tr("%1（%2）").arg(f.Name, range)
                                                         : tr("%1（%2，默认 %3）").arg(f.Name, range, f.Default));
@@ -179,8 +179,8 @@ void TProtocolCodeDialog::showProtocol(int row)
         parameters->removeRow(0);
     ParameterEdits.clear();
     parameterLabels.clear();
-    fields = ParameterFields(*protocol);
-    for (const TParameterField &f : fields) {
+    fields = ProtocolParameters(*protocol);
+    for (const TParameterInfo &f : fields) {
         auto *edit = new QLineEdit(this);
         edit->setAccessibleName(f.Name);
         auto *label = new QLabel(this);
@@ -198,15 +198,22 @@ void TProtocolCodeDialog::render()
 {
     if (!protocol)
         return;
-    std::map<QString, QString> texts;
+    QStringList words;
     for (size_t k = 0; k < fields.size(); ++k)
-        texts[fields[k].Name] = ParameterEdits[k]->text();
-    typed = RenderTypedCode(*protocol, texts);
+        if (const QString text = ParameterEdits[k]->text().trimmed(); !text.isEmpty())
+            words << fields[k].Name + u'=' + text;
+    irp::TParameters given;
+    if (const std::optional<QString> error = ReadParameterWords(words, given)) {
+        typed = TTypedCode();
+        typed.Error = *error;
+    } else {
+        typed = RenderTypedCode(*protocol, given);
+    }
     frameError.clear();
     QList<QPointF> points;
     int total = 0;
-    if (typed.Code) {
-        const TFrameBuild build = ReplyForCode(*typed.Code);
+    if (typed.Ok()) {
+        const TFrameBuild build = ReplyForCode(typed.Code);
         if (build.Ok()) {
             const TDecodedDurations drawn = DecodeDurations(build.Reply);
             points = StepWaveform(drawn.Durations, 1);
@@ -225,17 +232,17 @@ void TProtocolCodeDialog::showResult()
     QString text;
     if (!protocol) {
         text.clear();
-    } else if (!typed.Code) {
+    } else if (!typed.Ok()) {
         text = typed.Error;
     } else {
-        const TIrCode &code = *typed.Code;
+        const TIrCode &code = typed.Code;
         long long totalUs = 0;
         for (int d : code.DurationsUs)
             totalUs += d;
         const QString carrier = code.CarrierHz > 0 ? tr("载波 %1 kHz").arg(code.CarrierHz / 1000.0, 0, 'f', 1)
                                                    : tr("不调制");
         text = tr("%1：%2，%3 个时长，共 %4 毫秒")
-                   .arg(irp::CallText(typed.Call), carrier)
+                   .arg(typed.Protocol, carrier)
                    .arg(code.DurationsUs.size())
                    .arg(totalUs / 1000.0, 0, 'f', 1);
         if (!frameError.isEmpty())
@@ -243,17 +250,17 @@ void TProtocolCodeDialog::showResult()
     }
     ResultLabel->setText(text);
     QPalette pal = ResultLabel->palette();
-    pal.setColor(QPalette::WindowText, typed.Code && frameError.isEmpty() ? palette().color(QPalette::WindowText)
+    pal.setColor(QPalette::WindowText, typed.Ok() && frameError.isEmpty() ? palette().color(QPalette::WindowText)
                                                                           : QColor(Qt::red));
     ResultLabel->setPalette(pal);
-    ChannelButton->setEnabled(typed.Code.has_value() && frameError.isEmpty());
-    LibraryButton->setEnabled(typed.Code.has_value());
+    ChannelButton->setEnabled(protocol && typed.Ok() && frameError.isEmpty());
+    LibraryButton->setEnabled(protocol && typed.Ok());
 }
 
 void TProtocolCodeDialog::take(TDestination where)
 {
     render();
-    if (!typed.Code)
+    if (!typed.Ok())
         return;
     destination = where;
     accept();

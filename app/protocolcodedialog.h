@@ -4,7 +4,7 @@
 // default), and sees the code drawn as the chart draws a channel's code, or the engine's message
 // when a parameter is refused; only a rendered code can be taken. The dialog only collects the
 // choice: the caller puts the code into the channel or the library.
-#include "core/typedcode.h"
+#include "core/protocolcode.h"
 
 #include <QDialog>
 
@@ -35,7 +35,7 @@ public:
     // parameters' names.
     std::vector<QLineEdit *> ParameterEdits;
 
-    // What was rendered last; its Code is empty while a parameter is refused.
+    // What was rendered last; not Ok while a parameter is refused.
     const TTypedCode &Typed() const { return typed; }
     TDestination Destination() const { return destination; }
 
@@ -53,7 +53,7 @@ private:
     int channel;
     QFormLayout *parameters;
     std::vector<QLabel *> parameterLabels;
-    std::vector<TParameterField> fields;
+    std::vector<TParameterInfo> fields;
     const irp::TProtocolEntry *protocol = nullptr;
     TTypedCode typed;
     QString frameError;

@@ -221,6 +221,14 @@
         <source>写入 %1 失败：%2</source>
         <translation>Writing %1 failed: %2</translation>
     </message>
+    <message>
+        <source>设备编码库</source>
+        <translation>Device code database</translation>
+    </message>
+    <message>
+        <source>设备编码库的设备文件 (*.csv)</source>
+        <translation>Device code database device files (*.csv)</translation>
+    </message>
 </context>
 <context>
     <name>CodeLibrary</name>
@@ -319,6 +327,48 @@
     <message>
         <source>保存 %1 失败：%2，原文件未改动</source>
         <translation>Saving %1 failed: %2; the original file is unchanged</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceCodes</name>
+    <message>
+        <source>%1 应为不小于 -1 的整数，却是 %2</source>
+        <translation>%1 should be a whole number not below -1, but is %2</translation>
+    </message>
+    <message>
+        <source>没有协议</source>
+        <translation>no protocol</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>表头应为 %1，却是 %2</source>
+        <translation>the header should be %1, but is %2</translation>
+    </message>
+    <message>
+        <source>应有 %1 个逗号分隔的字段，却有 %2 个：%3</source>
+        <translation>%1 comma-separated fields expected, but %2 found: %3</translation>
+    </message>
+    <message>
+        <source>文件中没有设备编码</source>
+        <translation>the file holds no device codes</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceDatabase</name>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>The folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>%1 不是设备编码库：其中没有 codes 文件夹</source>
+        <translation>%1 is no device code database: it holds no folder codes</translation>
+    </message>
+    <message>
+        <source>%1 中没有设备文件（codes/品牌/类型/*.csv）</source>
+        <translation>%1 holds no device files (codes/brand/type/*.csv)</translation>
     </message>
 </context>
 <context>
@@ -821,6 +871,13 @@
     </message>
 </context>
 <context>
+    <name>ProtocolCode</name>
+    <message>
+        <source>参数应写作“名称=值”（如 D=4 或 F=0x1E），却是 %1</source>
+        <translation>a parameter should be written NAME=VALUE (as D=4 or F=0x1E), but is %1</translation>
+    </message>
+</context>
+<context>
     <name>ProtocolText</name>
     <message>
         <source>协议：未识别（%1 个脉冲）</source>
@@ -1140,6 +1197,85 @@ The code library was not changed.</translation>
     <message>
         <source>按协议生成…</source>
         <translation>Generate by protocol…</translation>
+    </message>
+    <message>
+        <source>设备编码库…</source>
+        <translation>Device code database…</translation>
+    </message>
+</context>
+<context>
+    <name>TDeviceBrowser</name>
+    <message>
+        <source>设备编码库</source>
+        <translation>Device code database</translation>
+    </message>
+    <message>
+        <source>选择文件夹…</source>
+        <translation>Choose folder…</translation>
+    </message>
+    <message>
+        <source>搜索品牌或类型</source>
+        <translation>Search brands or types</translation>
+    </message>
+    <message>
+        <source>品牌</source>
+        <translation>Brand</translation>
+    </message>
+    <message>
+        <source>设备类型</source>
+        <translation>Device type</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>Device file</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>协议与参数</source>
+        <translation>Protocol and parameters</translation>
+    </message>
+    <message>
+        <source>放入所选通道</source>
+        <translation>Put into the selected channel</translation>
+    </message>
+    <message>
+        <source>整个设备导入编码库</source>
+        <translation>Import the whole device into the code library</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>选择设备编码库的文件夹</source>
+        <translation>Choose the folder of the device code database</translation>
+    </message>
+    <message>
+        <source>未能读取：%1</source>
+        <translation>Not read: %1</translation>
+    </message>
+    <message>
+        <source>尚未选择设备编码库（克隆或解压的副本所在的文件夹）</source>
+        <translation>No device code database chosen yet (the folder of a cloned or unpacked copy)</translation>
+    </message>
+    <message>
+        <source>设备编码库：%1</source>
+        <translation>Device code database: %1</translation>
+    </message>
+    <message>
+        <source>正在读取设备编码库的目录……</source>
+        <translation>Reading the device code database's folders…</translation>
+    </message>
+    <message>
+        <source>%1 个品牌，%2 个设备文件</source>
+        <translation>%1 brands, %2 device files</translation>
+    </message>
+    <message>
+        <source>%1：%2 个功能，%3 行未能读取</source>
+        <translation>%1: %2 functions, %3 rows not read</translation>
     </message>
 </context>
 <context>
@@ -1671,17 +1807,6 @@ Total length: %1 ms</translation>
     <message>
         <source>负数（间隔）</source>
         <translation>negative (a gap)</translation>
-    </message>
-</context>
-<context>
-    <name>TypedCode</name>
-    <message>
-        <source>参数 %1 = %2 不是数字</source>
-        <translation>parameter %1 = %2 is not a number</translation>
-    </message>
-    <message>
-        <source>%1 的这些参数没有信号</source>
-        <translation>%1 gives no signal with these parameters</translation>
     </message>
 </context>
 </TS>

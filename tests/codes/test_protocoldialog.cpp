@@ -9,21 +9,10 @@
 #include <QChartView>
 #include <QLabel>
 #include <QLineSeries>
-#include <QMenuBar>
 
 #include <functional>
 
 namespace {
-
-using testsupport::FindAccessible;
-
-template <typename T>
-T *control(QWidget *root, QAccessible::Role role, const char *name)
-{
-    auto *found = qobject_cast<T *>(FindAccessible(root, role, u8(name)));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
 
 class ProtocolDialogTest : public CodesWindowTest {
 protected:
@@ -37,11 +26,7 @@ protected:
     void generate(std::function<void(TProtocolCodeDialog *)> steps)
     {
         testsupport::TModalResponder<TProtocolCodeDialog> responder(std::move(steps));
-        QMenu *menu = form->Codes->Menu;
-        QMenuBar *bar = form->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, Patience));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->Codes->GenerateAction).center());
+        clickMenuItem(form->Codes->Menu, form->Codes->GenerateAction);
         ASSERT_TRUE(waitAnswered(responder.Answered));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, Patience));
     }
@@ -49,12 +34,12 @@ protected:
     // Searches for the protocol by part of its name and clicks its row.
     static void pick(TProtocolCodeDialog *d, const char *search, const char *row)
     {
-        QTest::keyClicks(control<QLineEdit>(d, QAccessible::EditableText, "搜索协议"), search);
+        QTest::keyClicks(testsupport::FindControl<QLineEdit>(d, QAccessible::EditableText, u8("搜索协议")), search);
         const QList<testsupport::TAccessibleNode> tree = testsupport::AccessibleTree(d);
         EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const testsupport::TAccessibleNode &n) {
             return n.Role == QAccessible::ListItem && n.Name == u8(row);
         })) << row;
-        auto *list = control<QListWidget>(d, QAccessible::List, "协议");
+        auto *list = testsupport::FindControl<QListWidget>(d, QAccessible::List, u8("协议"));
         const QList<QListWidgetItem *> items = list->findItems(u8(row), Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << row;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
@@ -63,12 +48,12 @@ protected:
 
     static void type(TProtocolCodeDialog *d, const char *parameter, const char *text)
     {
-        QTest::keyClicks(control<QLineEdit>(d, QAccessible::EditableText, parameter), text);
+        QTest::keyClicks(testsupport::FindControl<QLineEdit>(d, QAccessible::EditableText, u8(parameter)), text);
     }
 
     static void press(TProtocolCodeDialog *d, const char *button)
     {
-        QTest::mouseClick(control<QPushButton>(d, QAccessible::Button, button), Qt::LeftButton);
+        QTest::mouseClick(testsupport::FindControl<QPushButton>(d, QAccessible::Button, u8(button)), Qt::LeftButton);
     }
 
     static void close(TProtocolCodeDialog *d) { QTest::mouseClick(d->CloseButton, Qt::LeftButton); }
@@ -87,7 +72,7 @@ TEST_F(ProtocolDialogTest, TypedCodeGoesIntoTheSelectedChannelAsALoadedCode)
         preview = qobject_cast<QLineSeries *>(d->Preview->chart()->series().at(0))->points();
         press(d, "放入 3 通道");
     });
-    EXPECT_TRUE(shown.startsWith("NEC1 D=4 F=0x08")) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(u8("NEC1 D=4 F=8：载波 38.4 kHz"))) << shown.toStdString();
     ASSERT_FALSE(form->Chart1->ChannelCode(3).isEmpty());
     EXPECT_EQ(form->Chart1->ChannelHint(3), "NEC 0x04/0x08");
     const QStringList log = logLines();
@@ -146,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Parameters, RefusedParametersTest,
     ::testing::Values(RefusedCase{"OutOfRange", "256", "8", "参数 D = 256 超出范围 0..255"},
                       RefusedCase{"MissingWithoutDefault", "4", "", "缺少参数 F（0..255）"},
-                      RefusedCase{"NotANumber", "4", "x1", "参数 F = x1 不是数字"}),
+                      RefusedCase{"NotANumber", "4", "x1", "参数应写作“名称=值”（如 D=4 或 F=0x1E），却是 F=x1"}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(ProtocolDialogTest, TypedCodeGoesIntoTheLibraryWithItsProtocol)

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 struct TAccessibleNode {
@@ -40,6 +42,16 @@ inline QObject *FindAccessible(QWidget *root, QAccessible::Role role, const QStr
         if (n.Role == role && n.Name == name)
             return n.Object;
     return nullptr;
+}
+
+// The control of that role and name as a widget of type T; a failure of the running test when
+// there is none.
+template <typename T>
+T *FindControl(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    auto *found = qobject_cast<T *>(FindAccessible(root, role, name));
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
 }
 
 } // namespace testsupport

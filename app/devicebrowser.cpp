@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int RecordRole = Qt::UserRole;
@@ -72,9 +74,15 @@ TDeviceBrowser::TDeviceBrowser(QWidget *parent, TDeviceIndexKeeper *keeper, std:
     searchRow->addWidget(SearchLabel);
     searchRow->addWidget(SearchEdit, 1);
     auto *lists = new QHBoxLayout;
-    lists->addWidget(BrandList, 2);
-    lists->addWidget(TypeList, 2);
-    lists->addWidget(FileList, 1);
+    for (auto [list, stretch] : {std::pair<QListWidget *, int>{BrandList, 2}, {TypeList, 2}, {FileList, 1}}) {
+        auto *column = new QVBoxLayout;
+        auto *heading = new QLabel(this);
+        heading->setBuddy(list);
+        listHeadings.push_back(heading);
+        column->addWidget(heading);
+        column->addWidget(list);
+        lists->addLayout(column, stretch);
+    }
     lists->addWidget(FunctionList, 4);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -120,9 +128,11 @@ void TDeviceBrowser::retranslateUi()
     FolderButton->setText(tr("选择文件夹…"));
     SearchLabel->setText(tr("搜索品牌或类型"));
     SearchEdit->setAccessibleName(SearchLabel->text());
-    BrandList->setAccessibleName(tr("品牌"));
-    TypeList->setAccessibleName(tr("设备类型"));
-    FileList->setAccessibleName(tr("设备文件"));
+    const QStringList headings = {tr("品牌"), tr("设备类型"), tr("设备文件")};
+    for (int k = 0; k < 3; ++k) {
+        listHeadings[k]->setText(headings[k]);
+        listHeadings[k]->buddy()->setAccessibleName(headings[k]);
+    }
     FunctionList->setAccessibleName(tr("功能"));
     FunctionList->setHeaderLabels({tr("功能"), tr("协议与参数")});
     ChannelButton->setText(tr("放入所选通道"));
@@ -219,6 +229,7 @@ void TDeviceBrowser::showDevice()
     // Rows that could not be read stay in sight with their reason, greyed and not pickable.
     for (const TRefusal &refused : device.Refused) {
         auto *item = new QTreeWidgetItem({refused.Name, tr("未能读取：%1").arg(refused.Reason)});
+        item->setToolTip(1, item->text(1));
         item->setFlags(Qt::NoItemFlags);
         rows << item;
     }

@@ -61,6 +61,7 @@ private:
     const TDeviceBrand *brand() const;
     const TDeviceType *type() const;
 
+    std::vector<QLabel *> listHeadings; // above the brands, the types and the files
     TDeviceIndexKeeper *keeper;
     std::function<std::string()> settingsPath;
     std::vector<TDeviceBrand> shown; // the brands the search leaves

@@ -6,6 +6,7 @@
 
 #include "app/devicebrowser.h"
 #include "app/deviceindexkeeper.h"
+#include "app/language.h"
 #include "core/parameterfile.h"
 #include "support/accessibletree.h"
 
@@ -166,6 +167,21 @@ TEST_F(DeviceBrowserTest, TheFolderIsChosenOnceAndTheIndexKept)
     b = openBrowser();
     ASSERT_TRUE(QTest::qWaitFor([&] { return b->BrandList->count() == 2; }, Patience));
     EXPECT_TRUE(b->FolderLabel->text().contains(QDir::toNativeSeparators(QDir::cleanPath(database()))));
+}
+
+TEST_F(DeviceBrowserTest, TheBrowserFollowsTheLanguage)
+{
+    TDeviceBrowser *b = openBrowser();
+    chooseDatabase(b, database());
+    language::Apply(TUiLanguage::English);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString english = b->windowTitle() + '|' + b->ChannelButton->text() + '|' + b->TypeList->accessibleName() + '|'
+        + b->StatusLabel->text();
+    language::Apply(TUiLanguage::Chinese);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(english, "Device code database|Put into the selected channel|Device type|2 brands, 3 device files");
+    EXPECT_EQ(b->ChannelButton->text(), u8("放入所选通道"));
+    EXPECT_EQ(b->TypeList->accessibleName(), u8("设备类型"));
 }
 
 TEST_F(DeviceBrowserTest, AFolderThatIsNoDatabaseIsSaidSoAndNotKept)

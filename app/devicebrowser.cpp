@@ -1,5 +1,6 @@
 #include "app/devicebrowser.h"
 
+#include "app/codedialogs.h"
 #include "app/deviceindexkeeper.h"
 #include "core/formats/devicecodes.h"
 #include "core/parameterfile.h"
@@ -60,12 +61,10 @@ TDeviceBrowser::TDeviceBrowser(QWidget *parent, TDeviceIndexKeeper *keeper, std:
     FunctionList->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     StatusLabel = new QLabel(this);
     StatusLabel->setWordWrap(true);
-    ChannelButton = new QPushButton(this);
-    ChannelButton->setDefault(true);
-    LibraryButton = new QPushButton(this);
-    LibraryButton->setAutoDefault(false);
-    CloseButton = new QPushButton(this);
-    CloseButton->setAutoDefault(false);
+    const TTakeButtons buttons = MakeTakeButtons(this);
+    ChannelButton = buttons.Channel;
+    LibraryButton = buttons.Library;
+    CloseButton = buttons.Close;
 
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(FolderLabel, 1);
@@ -84,17 +83,12 @@ TDeviceBrowser::TDeviceBrowser(QWidget *parent, TDeviceIndexKeeper *keeper, std:
         lists->addLayout(column, stretch);
     }
     lists->addWidget(FunctionList, 4);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ChannelButton);
-    buttons->addWidget(LibraryButton);
-    buttons->addWidget(CloseButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(folderRow);
     layout->addLayout(searchRow);
     layout->addLayout(lists, 1);
     layout->addWidget(StatusLabel);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
 
     connect(FolderButton, &QPushButton::clicked, this, &TDeviceBrowser::chooseFolder);
     connect(SearchEdit, &QLineEdit::textChanged, this, &TDeviceBrowser::showBrands);

@@ -1,6 +1,7 @@
 #include "app/protocolcodedialog.h"
 
 #include "app/channelchart.h"
+#include "app/codedialogs.h"
 #include "core/moduleframe.h"
 #include "core/replydecoder.h"
 
@@ -83,12 +84,10 @@ TProtocolCodeDialog::TProtocolCodeDialog(QWidget *parent, int channel) : QDialog
     ResultLabel->setWordWrap(true);
     ResultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    ChannelButton = new QPushButton(this);
-    ChannelButton->setDefault(true);
-    LibraryButton = new QPushButton(this);
-    CloseButton = new QPushButton(this);
-    CloseButton->setAutoDefault(false);
-    LibraryButton->setAutoDefault(false);
+    const TTakeButtons buttons = MakeTakeButtons(this);
+    ChannelButton = buttons.Channel;
+    LibraryButton = buttons.Library;
+    CloseButton = buttons.Close;
 
     auto *left = new QVBoxLayout;
     left->addWidget(SearchLabel);
@@ -101,16 +100,11 @@ TProtocolCodeDialog::TProtocolCodeDialog(QWidget *parent, int channel) : QDialog
     auto *top = new QHBoxLayout;
     top->addLayout(left, 1);
     top->addLayout(right, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ChannelButton);
-    buttons->addWidget(LibraryButton);
-    buttons->addWidget(CloseButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(Preview);
     layout->addWidget(ResultLabel);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
 
     connect(SearchEdit, &QLineEdit::textChanged, this, &TProtocolCodeDialog::filter);
     connect(ProtocolList, &QListWidget::currentRowChanged, this, &TProtocolCodeDialog::showProtocol);

@@ -154,6 +154,17 @@ TEST_F(ProtocolDialogTest, TypedCodeGoesIntoTheLibraryWithItsProtocol)
     EXPECT_EQ(library.Records[0].Protocol, "Denon D=2 F=30");
     EXPECT_EQ(ProtocolHint(library.Records[0].Code.DurationsUs), "Denon D=2 F=30") << "the code reads back as typed";
     EXPECT_TRUE(form->Chart1->ChannelCode(1).isEmpty());
+
+    // The library's list names it by protocol and parameters.
+    QString listed;
+    testsupport::TModalResponder<TCodePickDialog> pickList([&](TCodePickDialog *d) {
+        listed = d->List->item(0)->text();
+        QTest::mouseClick(d->CancelButton, Qt::LeftButton);
+    });
+    channelAction(1, "从编码库载入…");
+    ASSERT_TRUE(waitAnswered(pickList.Answered));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(listed, "power  (Denon D=2 F=30)");
 }
 
 TEST_F(ProtocolDialogTest, TheDialogFollowsTheLanguage)

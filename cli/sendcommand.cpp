@@ -45,7 +45,7 @@ TCodeRecord codeToSend(const TCommandLine &line, TCliOutput &out)
     const int sources = (line.Positional().isEmpty() ? 0 : 1) + (line.IsSet(QStringLiteral("file")) ? 1 : 0)
         + (line.IsSet(QStringLiteral("library")) ? 1 : 0);
     if (sources != 1)
-        UsageError(QStringLiteral("give the code as text, with --file FILE, with --library FILE --name NAME or with "
+        UsageError(QStringLiteral("give the code as text, with --file FILE, or with --library FILE --name NAME or "
                                   "--protocol NAME PARAM=VALUE..."));
     if (line.Positional().size() > 1)
         UsageError(QStringLiteral("give the code's text as one argument, in quotes"));

@@ -13,6 +13,20 @@ bool sameLetters(const std::string &a, const std::string &b)
     });
 }
 
+// Parameters named as the protocol spells them.
+TTypedCode renderSpelled(const irp::TProtocolEntry &protocol, const irp::TParameters &parameters)
+{
+    TTypedCode out;
+    const irp::TRenderResult r = irp::Render(*protocol.Tree, parameters);
+    if (!r.Render) {
+        out.Error = r.Error;
+        return out;
+    }
+    out.Code = CodeOfRender(*r.Render);
+    out.Protocol = irp::CallRecordText(irp::TProtocolCall{&protocol, parameters});
+    return out;
+}
+
 } // namespace
 
 TIrCode CodeOfRender(const irp::TRender &render)
@@ -31,21 +45,19 @@ TIrCode CodeOfRender(const irp::TRender &render)
 
 TTypedCode RenderTypedCode(const irp::TProtocolEntry &protocol, const irp::TParameters &parameters)
 {
+    const auto spelled = [&](const std::string &name) {
+        return std::any_of(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
+                           [&](const irp::TParameterSpec &p) { return p.Name == name; });
+    };
+    if (std::all_of(parameters.begin(), parameters.end(), [&](const auto &given) { return spelled(given.first); }))
+        return renderSpelled(protocol, parameters);
     irp::TParameters named;
-    for (const auto &[name, value] : parameters) {
+    for (const auto &given : parameters) {
         const auto spec = std::find_if(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
-                                       [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, name); });
-        named[spec == protocol.Tree->Parameters.end() ? name : spec->Name] = value;
+                                       [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, given.first); });
+        named[spec == protocol.Tree->Parameters.end() ? given.first : spec->Name] = given.second;
     }
-    TTypedCode out;
-    const irp::TRenderResult r = irp::Render(*protocol.Tree, named);
-    if (!r.Render) {
-        out.Error = r.Error;
-        return out;
-    }
-    out.Code = CodeOfRender(*r.Render);
-    out.Protocol = irp::CallRecordText(irp::TProtocolCall{&protocol, std::move(named)});
-    return out;
+    return renderSpelled(protocol, named);
 }
 
 TTypedCode RenderTypedCode(const QString &protocol, const irp::TParameters &parameters, const irp::TProtocolTable &table)

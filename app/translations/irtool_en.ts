@@ -223,11 +223,11 @@
     </message>
     <message>
         <source>设备编码库</source>
-        <translation>Device code database</translation>
+        <translation>Device database</translation>
     </message>
     <message>
         <source>设备编码库的设备文件 (*.csv)</source>
-        <translation>Device code database device files (*.csv)</translation>
+        <translation>Device database file (*.csv)</translation>
     </message>
 </context>
 <context>
@@ -349,7 +349,7 @@
     </message>
     <message>
         <source>应有 %1 个逗号分隔的字段，却有 %2 个：%3</source>
-        <translation>%1 comma-separated fields expected, but %2 found: %3</translation>
+        <translation>should have %1 comma-separated fields, but has %2: %3</translation>
     </message>
     <message>
         <source>文件中没有设备编码</source>
@@ -360,11 +360,11 @@
     <name>DeviceDatabase</name>
     <message>
         <source>文件夹 %1 不存在</source>
-        <translation>The folder %1 does not exist</translation>
+        <translation>folder %1 does not exist</translation>
     </message>
     <message>
         <source>%1 不是设备编码库：其中没有 codes 文件夹</source>
-        <translation>%1 is no device code database: it holds no folder codes</translation>
+        <translation>%1 is no copy of the device database: it has no codes folder</translation>
     </message>
     <message>
         <source>%1 中没有设备文件（codes/品牌/类型/*.csv）</source>
@@ -874,7 +874,7 @@
     <name>ProtocolCode</name>
     <message>
         <source>参数应写作“名称=值”（如 D=4 或 F=0x1E），却是 %1</source>
-        <translation>a parameter should be written NAME=VALUE (as D=4 or F=0x1E), but is %1</translation>
+        <translation>a parameter should be written NAME=VALUE (such as D=4 or F=0x1E), but is %1</translation>
     </message>
 </context>
 <context>
@@ -1200,14 +1200,14 @@ The code library was not changed.</translation>
     </message>
     <message>
         <source>设备编码库…</source>
-        <translation>Device code database…</translation>
+        <translation>Device database…</translation>
     </message>
 </context>
 <context>
     <name>TDeviceBrowser</name>
     <message>
         <source>设备编码库</source>
-        <translation>Device code database</translation>
+        <translation>Device database</translation>
     </message>
     <message>
         <source>选择文件夹…</source>
@@ -1263,7 +1263,7 @@ The code library was not changed.</translation>
     </message>
     <message>
         <source>设备编码库：%1</source>
-        <translation>Device code database: %1</translation>
+        <translation>Device database: %1</translation>
     </message>
     <message>
         <source>正在读取设备编码库的目录……</source>

@@ -50,8 +50,8 @@ int splitFields(std::string_view line, std::array<std::string, Fields> &fields)
             }
         }
         const size_t comma = line.find(',', i);
-        const std::string_view rest = line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
-        field += std::string(Trim(rest));
+        const std::string_view rest = Trim(line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+        field.append(rest.data(), rest.size());
         if (count < Fields)
             fields[static_cast<size_t>(count)] = std::move(field);
         ++count;
@@ -59,6 +59,12 @@ int splitFields(std::string_view line, std::array<std::string, Fields> &fields)
             return count;
         i = comma + 1;
     }
+}
+
+// What a malformed line is listed under.
+QString lineName(int line)
+{
+    return QCoreApplication::translate("DeviceCodes", "第 %1 行").arg(line);
 }
 
 QString columnName(int column)
@@ -184,9 +190,8 @@ TImport ImportDeviceCodes(const QByteArray &text, const QString &remote)
     while (lines.Next(line)) {
         if (Trim(line).empty())
             continue;
-        const QString where = QCoreApplication::translate("DeviceCodes", "第 %1 行").arg(lines.Number());
         if (std::exchange(first, false) && !IsDeviceCodesHeader(line)) {
-            in.Refused.push_back({where, QCoreApplication::translate("DeviceCodes", "表头应为 %1，却是 %2")
+            in.Refused.push_back({lineName(lines.Number()), QCoreApplication::translate("DeviceCodes", "表头应为 %1，却是 %2")
                                              .arg(QString::fromLatin1(DeviceCodesHeader), Quote(Trim(line)))});
             continue;
         }
@@ -194,7 +199,7 @@ TImport ImportDeviceCodes(const QByteArray &text, const QString &remote)
             continue;
         const int count = splitFields(withoutMark(line), fields);
         if (count != Fields) {
-            in.Refused.push_back({where, QCoreApplication::translate("DeviceCodes", "应有 %1 个逗号分隔的字段，却有 %2 个：%3")
+            in.Refused.push_back({lineName(lines.Number()), QCoreApplication::translate("DeviceCodes", "应有 %1 个逗号分隔的字段，却有 %2 个：%3")
                                              .arg(Fields).arg(count).arg(Quote(Trim(line)))});
             continue;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // irtool-cli and the module simulator as processes of their own, with what they print gathered, and
 // peers that play a module inside the test. Every wait is bounded.
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -99,6 +100,13 @@ private:
     std::function<QByteArray(const QByteArray &)> answer_;
     QTcpSocket *last_ = nullptr;
 };
+
+// A file's contents; empty when it cannot be read.
+inline QByteArray FileContents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A port on 127.0.0.1 that nothing listens on (taken from the system, then given back).
 inline quint16 ClosedPort()

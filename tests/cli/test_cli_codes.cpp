@@ -14,12 +14,6 @@ using namespace clitest;
 
 namespace {
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeFile(const QString &path, const QByteArray &text)
 {
     QFile f(path);
@@ -49,10 +43,10 @@ TEST_F(CliCodes, ALearnedCodeIsSavedNamedAndSentFromTheLibrary)
                    "--out", path("power.ir"), "--format", "ir", "--json"});
     ASSERT_EQ(learn.Finish(), 0) << qPrintable(learn.Both());
     EXPECT_EQ(learn.Json().value("protocol").toString(), "NEC");
-    const QByteArray library = contents(path("codes.txt"));
+    const QByteArray library = FileContents(path("codes.txt"));
     EXPECT_TRUE(library.contains("code: power")) << library.constData();
     EXPECT_TRUE(library.contains("protocol: NEC ")) << library.constData();
-    EXPECT_TRUE(contents(path("power.ir")).startsWith("Filetype: IR signals file"));
+    EXPECT_TRUE(FileContents(path("power.ir")).startsWith("Filetype: IR signals file"));
 
     TCliRun send({"send", "--module", module, "--library", path("codes.txt"), "--name", "power", "--json"});
     ASSERT_EQ(send.Finish(), 0) << qPrintable(send.Both());
@@ -165,7 +159,7 @@ TEST_F(CliCodes, LearnRemoteLearnsEveryButtonIntoOneFile)
                  "power", "vol+", "mute", "--json"});
     ASSERT_EQ(run.Finish(), 0) << qPrintable(run.Both());
     EXPECT_EQ(run.Json().value("learned").toArray(), QJsonArray({"power", "vol+", "mute"}));
-    const QByteArray conf = contents(path("tv.conf"));
+    const QByteArray conf = FileContents(path("tv.conf"));
     for (const char *name : {"name  tv", "name power", "name vol+", "name mute"})
         EXPECT_TRUE(conf.contains(name)) << name << conf.constData();
     EXPECT_TRUE(run.Err.contains("[3/3] mute: press the button")) << run.Err.constData();
@@ -212,7 +206,7 @@ TEST_F(CliCodes, LearnRemoteInterruptedKeepsWhatWasLearned)
     EXPECT_EQ(run.exitCode(), 1) << err.constData();
     EXPECT_EQ(json.value("error").toString(), "interrupted");
     EXPECT_TRUE(json.value("message").toString().contains("the 1 learned code(s) are in")) << qPrintable(json.value("message").toString());
-    const QByteArray file = contents(path("r.ir"));
+    const QByteArray file = FileContents(path("r.ir"));
     EXPECT_TRUE(file.contains("name: one")) << file.constData();
     EXPECT_FALSE(file.contains("name: two")) << file.constData();
 }

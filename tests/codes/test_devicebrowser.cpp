@@ -179,7 +179,7 @@ TEST_F(DeviceBrowserTest, TheBrowserFollowsTheLanguage)
         + b->StatusLabel->text();
     language::Apply(TUiLanguage::Chinese);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
-    EXPECT_EQ(english, "Device code database|Put into the selected channel|Device type|2 brands, 3 device files");
+    EXPECT_EQ(english, "Device database|Put into the selected channel|Device type|2 brands, 3 device files");
     EXPECT_EQ(b->ChannelButton->text(), u8("放入所选通道"));
     EXPECT_EQ(b->TypeList->accessibleName(), u8("设备类型"));
 }

@@ -22,7 +22,7 @@ complete_line() {
 
 # line typed | what must be offered
 cases=(
-  "irtool-cli |--help --version config convert identify learn learn-remote send"
+  "irtool-cli |--help --version config convert identify learn learn-remote protocols render send"
   "irtool-cli le|learn learn-remote"
   "irtool-cli config |read write"
   "irtool-cli config write --s|--set"
@@ -30,6 +30,10 @@ cases=(
   "irtool-cli convert --to |broadlink broadlink-hex csv ir library lirc pronto raw sendir"
   "irtool-cli learn --format |broadlink broadlink-hex csv ir lirc pronto raw sendir"
   "irtool-cli learn-remote --format |ir lirc pronto raw"
+  "irtool-cli render NEC1-|NEC1-f16 NEC1-y1 NEC1-y2 NEC1-y3"
+  "irtool-cli send --protocol Sony|Sony12 Sony15 Sony20"
+  "irtool-cli convert --protocol SIRC|SIRC SIRC12 SIRC15 SIRC20"
+  "irtool-cli render --to |broadlink broadlink-hex csv ir lirc pronto raw sendir"
 )
 for c in "${cases[@]}"; do
   line=${c%%|*}

@@ -354,8 +354,11 @@ void TCodesUi::BrowseDevices()
         });
         connect(Browser, &TDeviceBrowser::IntoLibrary, this, [this](const TImport &device, const QString &name) {
             ReportErrors([&] {
-                if (Busy())
+                // Two jobs on one library at once would each write back what the other did not see.
+                if (Busy()) {
+                    report(tr("编码库正在读写，请稍后再导入"));
                     return;
+                }
                 logRefusals(name, device.Refused);
                 addRecords(device.Records, 0);
             });

@@ -1202,6 +1202,10 @@ The code library was not changed.</translation>
         <source>设备编码库…</source>
         <translation>Device database…</translation>
     </message>
+    <message>
+        <source>编码库正在读写，请稍后再导入</source>
+        <translation>The code library is being read or written; import again in a moment</translation>
+    </message>
 </context>
 <context>
     <name>TDeviceBrowser</name>
@@ -1267,7 +1271,7 @@ The code library was not changed.</translation>
     </message>
     <message>
         <source>正在读取设备编码库的目录……</source>
-        <translation>Reading the device code database's folders…</translation>
+        <translation>Reading the device code database&apos;s folders…</translation>
     </message>
     <message>
         <source>%1 个品牌，%2 个设备文件</source>

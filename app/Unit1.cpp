@@ -82,7 +82,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     createControls();
     createMenu();
     Codes = new TCodesUi(this);
-    Languages = new TLanguageMenu(this, [this] { return Form2 ? Form2->SettingsPath() : std::string(); });
+    const auto settingsPath = [this] { return Form2 ? Form2->SettingsPath() : std::string(); };
+    Codes->SettingsPath = settingsPath;
+    Languages = new TLanguageMenu(this, settingsPath);
     createStatusBar();
     createTimers();
     createSockets();

@@ -51,6 +51,21 @@ double niceStep(double span)
 
 } // namespace
 
+QList<QPointF> StepWaveform(const std::vector<int> &durations, double lowerLevel)
+{
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(durations.size()) * 2);
+    double level = lowerLevel;
+    qint64 t = 0;
+    for (int d : durations) {
+        points.append(QPointF(double(t), level));
+        t += d;
+        points.append(QPointF(double(t), level));
+        level = level == lowerLevel ? lowerLevel + 1 : lowerLevel;
+    }
+    return points;
+}
+
 TChannelChart::TChannelChart(QWidget *parent) : QChartView(new QChart, parent)
 {
     setFrameShape(QFrame::NoFrame);
@@ -251,7 +266,7 @@ void TChannelChart::SetChannelCode(int channel, const QString &code)
 void TChannelChart::ClearChannel(int channel)
 {
     Series(channel)->clear();
-    Marks(channel)->clear();
+    forgetComparisonOf(channel);
     SetChannelCode(channel, QString());
     SetChannelHint(channel, QString());
 }
@@ -286,30 +301,27 @@ void TChannelChart::MarkDurations(int channel, const std::vector<int> &positions
         marks.append((trace[from] + trace[from + 1]) / 2);
     }
     Marks(channel)->replace(marks);
+    compared.at(channel - 1) = true;
 }
 
 void TChannelChart::ClearMarks()
 {
     for (const TRow &r : rows)
         r.marks->clear();
+    compared.fill(false);
+}
+
+void TChannelChart::forgetComparisonOf(int channel)
+{
+    if (compared.at(channel - 1))
+        ClearMarks();
 }
 
 void TChannelChart::DrawDurations(int channel, const std::vector<int> &durations)
 {
-    const double offset = 2.0 * (channel - 1);
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(durations.size()) * 2);
-    int level = 1;
-    qint64 t = 0;
-    for (int d : durations) {
-        points.append(QPointF(double(t), level + offset));
-        t += d;
-        points.append(QPointF(double(t), level + offset));
-        level = level == 1 ? 2 : 1;
-    }
     // One replace instead of a point at a time: each append would lay out the chart again.
-    Series(channel)->replace(points);
-    Marks(channel)->clear();
+    Series(channel)->replace(StepWaveform(durations, 1.0 + 2.0 * (channel - 1)));
+    forgetComparisonOf(channel);
 }
 
 void TChannelChart::OfferTotal(int total)

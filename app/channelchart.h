@@ -19,6 +19,10 @@ class QScatterSeries;
 class QToolButton;
 class QValueAxis;
 
+// A code's durations as the chart draws them: a step waveform from time 0 at the lower level,
+// changing to the upper one (lower + 1) and back after each duration.
+QList<QPointF> StepWaveform(const std::vector<int> &durations, double lowerLevel);
+
 class TChannelChart : public QChartView {
     Q_OBJECT
 public:
@@ -60,7 +64,9 @@ public:
     void SetChannelHint(int channel, const QString &hint);
     QString ChannelHint(int channel) const;
     // Marks durations of the channel's trace (positions from 0, as drawn) with a square in the
-    // middle of each, as a comparison found them. Drawing or clearing the channel removes them.
+    // middle of each, as a comparison found them. The marks of every channel marked since the last
+    // ClearMarks belong to one comparison: drawing or clearing any of those channels removes them
+    // all, since what they compared is gone.
     void MarkDurations(int channel, const std::vector<int> &positions);
     void ClearMarks();
     QScatterSeries *Marks(int channel) const;
@@ -96,9 +102,11 @@ private:
     void setTimeRange(double min, double max);
     QPointF valueAt(const QPoint &viewPoint) const;
     const TRow &row(int channel) const;
+    void forgetComparisonOf(int channel);
 
     std::array<TRow, ChannelCount> rows{};
     std::array<QString, ChannelCount> codes;
+    std::array<bool, ChannelCount> compared{};
     QButtonGroup *selection;
     QRubberBand *band;
     QPoint dragOrigin;

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -130,4 +131,17 @@ std::vector<int> TCodePickDialog::Picked() const
             rows.push_back(i);
     }
     return rows;
+}
+
+TTakeButtons MakeTakeButtons(QWidget *dialog)
+{
+    TTakeButtons b{new QPushButton(dialog), new QPushButton(dialog), new QPushButton(dialog), new QHBoxLayout};
+    b.Channel->setDefault(true);
+    b.Row->addStretch();
+    for (QPushButton *button : {b.Channel, b.Library, b.Close}) {
+        if (button != b.Channel)
+            button->setAutoDefault(false);
+        b.Row->addWidget(button);
+    }
+    return b;
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -54,3 +55,11 @@ private:
 
     std::function<QString()> title;
 };
+
+// The row of buttons under a dialog that offers a code: into the channel (the default button),
+// into the library, and close, at the right. The caller sets their texts.
+struct TTakeButtons {
+    QPushButton *Channel, *Library, *Close;
+    QHBoxLayout *Row;
+};
+TTakeButtons MakeTakeButtons(QWidget *dialog);

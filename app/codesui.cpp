@@ -4,7 +4,10 @@
 #include "app/application.h"
 #include "app/channelchart.h"
 #include "app/codedialogs.h"
+#include "app/devicebrowser.h"
+#include "app/deviceindexkeeper.h"
 #include "app/messagebox.h"
+#include "app/protocolcodedialog.h"
 #include "core/formats/codeformats.h"
 #include "core/hextext.h"
 #include "core/protocols/protocols.h"
@@ -119,7 +122,8 @@ TLibraryChange addToLibrary(const QString &path, const std::vector<TCodeRecord> 
 
 } // namespace
 
-TCodesUi::TCodesUi(TForm1 *owner) : QObject(owner), LibraryPath(DefaultCodeLibraryPath()), form(owner)
+TCodesUi::TCodesUi(TForm1 *owner)
+    : QObject(owner), LibraryPath(DefaultCodeLibraryPath()), DeviceIndex(new TDeviceIndexKeeper(this)), form(owner)
 {
     Menu = form->menuBar()->addMenu(QString());
     SaveAction = Menu->addAction(QString());
@@ -129,6 +133,9 @@ TCodesUi::TCodesUi(TForm1 *owner) : QObject(owner), LibraryPath(DefaultCodeLibra
     Menu->addSeparator();
     OpenAction = Menu->addAction(QString());
     SaveAsAction = Menu->addAction(QString());
+    Menu->addSeparator();
+    GenerateAction = Menu->addAction(QString());
+    BrowseAction = Menu->addAction(QString());
     auto selected = [this] { return form->Chart1->SelectedChannel(); };
     connect(SaveAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { SaveToLibrary(selected()); }); });
     connect(LoadAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { LoadFromLibrary(selected()); }); });
@@ -136,6 +143,8 @@ TCodesUi::TCodesUi(TForm1 *owner) : QObject(owner), LibraryPath(DefaultCodeLibra
     connect(ExportAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { Export(selected()); }); });
     connect(OpenAction, &QAction::triggered, this, [this] { ReportErrors([&] { OpenLibrary(); }); });
     connect(SaveAsAction, &QAction::triggered, this, [this] { ReportErrors([&] { SaveLibraryAs(); }); });
+    connect(GenerateAction, &QAction::triggered, this, [=, this] { ReportErrors([&] { GenerateCode(selected()); }); });
+    connect(BrowseAction, &QAction::triggered, this, [this] { ReportErrors([&] { BrowseDevices(); }); });
 
     // The channels' context menus hang in this menu too: a popup opened on a control is a window
     // of its own, which assistive technology finds from the main window only through a menu.
@@ -176,6 +185,8 @@ void TCodesUi::Retranslate()
         actions[k]->setText(tr(items[k]));
     OpenAction->setText(tr("打开编码库…"));
     SaveAsAction->setText(tr("编码库另存为…"));
+    GenerateAction->setText(tr("按协议生成…"));
+    BrowseAction->setText(tr("设备编码库…"));
     for (int c = 1; c <= 4; ++c) {
         QMenu *menu = ChannelMenu(c);
         menu->setTitle(tr("%1 通道编码").arg(c));
@@ -243,6 +254,11 @@ void TCodesUi::SaveToLibrary(int channel)
     TCodeRecord record;
     record.Code = CodeFromReply(HexTextToBytes(hex, THexParse::Lenient));
     record.Protocol = ProtocolHint(record.Code.DurationsUs);
+    saveNamed(record);
+}
+
+void TCodesUi::saveNamed(TCodeRecord record)
+{
     TCodeSaveDialog dialog(form, record.Protocol);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -259,6 +275,22 @@ void TCodesUi::SaveToLibrary(int channel)
                                      form->AddLogLine(QString());
                                      form->AddLogLine(tr("已保存到编码库：%1......").arg(record.Name));
                                  });
+}
+
+void TCodesUi::GenerateCode(int channel)
+{
+    TProtocolCodeDialog dialog(form, channel);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Typed().Ok())
+        return;
+    const TTypedCode &typed = dialog.Typed();
+    if (dialog.Destination() == TProtocolCodeDialog::IntoChannel) {
+        form->LoadCode(channel, typed.Code);
+        return;
+    }
+    TCodeRecord record;
+    record.Code = typed.Code;
+    record.Protocol = typed.Protocol;
+    saveNamed(record);
 }
 
 void TCodesUi::LoadFromLibrary(int channel)
@@ -297,12 +329,7 @@ void TCodesUi::Import(int channel)
             report(in.Error);
             return;
         }
-        if (!in.Refused.empty()) {
-            form->AddLogLine(QString());
-            form->AddLogLine(tr("%1 中有 %2 条记录未导入......").arg(file).arg(in.Refused.size()));
-        }
-        for (const TRefusal &refused : in.Refused)
-            form->AddLogLine(tr("未导入：") + refused.Text());
+        logRefusals(file, in.Refused);
         if (in.Records.empty()) {
             report(tr("文件中没有可导入的编码：\n") + RefusalsText(in.Refused));
             return;
@@ -313,20 +340,59 @@ void TCodesUi::Import(int channel)
         std::vector<TCodeRecord> picked;
         for (int row : dialog.Picked())
             picked.push_back(in.Records.at(static_cast<size_t>(row)));
-        const QString path = LibraryPath;
-        inBackground<TLibraryChange>([path, picked] { return addToLibrary(path, picked); },
-                                     [this, channel, picked](TLibraryChange change) {
-                                         if (!change.Error.isEmpty()) {
-                                             report(change.Error);
-                                             return;
-                                         }
-                                         form->AddLogLine(QString());
-                                         form->AddLogLine(tr("导入 %1 个编码到编码库......").arg(picked.size()));
-                                         // One code picked is one the user means to send now.
-                                         if (picked.size() == 1)
-                                             form->LoadCode(channel, picked.front().Code);
-                                     });
+        // One code picked is one the user means to send now.
+        addRecords(picked, picked.size() == 1 ? channel : 0);
     });
+}
+
+void TCodesUi::BrowseDevices()
+{
+    if (!Browser) {
+        Browser = new TDeviceBrowser(form, DeviceIndex, [this] { return SettingsPath ? SettingsPath() : std::string(); });
+        connect(Browser, &TDeviceBrowser::IntoChannel, this, [this](const TCodeRecord &record) {
+            ReportErrors([&] { form->LoadCode(form->Chart1->SelectedChannel(), record.Code); });
+        });
+        connect(Browser, &TDeviceBrowser::IntoLibrary, this, [this](const TImport &device, const QString &name) {
+            ReportErrors([&] {
+                // Two jobs on one library at once would each write back what the other did not see.
+                if (Busy()) {
+                    report(tr("编码库正在读写，请稍后再导入"));
+                    return;
+                }
+                logRefusals(name, device.Refused);
+                addRecords(device.Records, 0);
+            });
+        });
+    }
+    Browser->show();
+    Browser->raise();
+    Browser->activateWindow();
+}
+
+void TCodesUi::logRefusals(const QString &file, const std::vector<TRefusal> &refused)
+{
+    if (!refused.empty()) {
+        form->AddLogLine(QString());
+        form->AddLogLine(tr("%1 中有 %2 条记录未导入......").arg(file).arg(refused.size()));
+    }
+    for (const TRefusal &r : refused)
+        form->AddLogLine(tr("未导入：") + r.Text());
+}
+
+void TCodesUi::addRecords(const std::vector<TCodeRecord> &records, int loadInto)
+{
+    const QString path = LibraryPath;
+    inBackground<TLibraryChange>([path, records] { return addToLibrary(path, records); },
+                                 [this, loadInto, records](TLibraryChange change) {
+                                     if (!change.Error.isEmpty()) {
+                                         report(change.Error);
+                                         return;
+                                     }
+                                     form->AddLogLine(QString());
+                                     form->AddLogLine(tr("导入 %1 个编码到编码库......").arg(records.size()));
+                                     if (loadInto > 0)
+                                         form->LoadCode(loadInto, records.front().Code);
+                                 });
 }
 
 void TCodesUi::Export(int channel)

@@ -6,16 +6,20 @@
 // window; the dialogs and the channel are handled on the window's thread when the work is done.
 // While one such job runs, the actions are disabled.
 #include "core/codelibrary.h"
+#include "core/formats/importresult.h"
 
 #include <QObject>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 class QAction;
 class QMenu;
+class TDeviceBrowser;
+class TDeviceIndexKeeper;
 class TForm1;
 
 class TCodesUi : public QObject {
@@ -28,10 +32,17 @@ public:
 
     QMenu *Menu;
     QAction *SaveAction, *LoadAction, *ImportAction, *ExportAction, *OpenAction, *SaveAsAction;
+    QAction *GenerateAction; // "按协议生成…", for the selected channel
+    QAction *BrowseAction;   // "设备编码库…"
     // The channel's context menu, with the same first four actions for that channel.
     QMenu *ChannelMenu(int channel) const { return channelMenus.at(channel - 1); }
 
     QString LibraryPath;
+    // The settings file the device database's folder is kept in; empty: not kept.
+    std::function<std::string()> SettingsPath;
+    TDeviceIndexKeeper *DeviceIndex;
+    // Made at the first opening and kept, with the index, for the next; null before.
+    TDeviceBrowser *Browser = nullptr;
     bool Busy() const { return busy; }
 
     void SaveToLibrary(int channel);
@@ -40,6 +51,10 @@ public:
     void Export(int channel);
     void OpenLibrary();
     void SaveLibraryAs();
+    // A code typed by its protocol, into the channel or the library.
+    void GenerateCode(int channel);
+    // Shows the device browser, not modal; its picks go into the selected channel or the library.
+    void BrowseDevices();
 
 private:
     template <typename R>
@@ -48,6 +63,12 @@ private:
     void report(const QString &text);
     QMenu *makeChannelMenu(int channel);
     void attachContextMenu(QWidget *control, int channel);
+    // Asks for the record's name, remote and notes, then adds it to the library.
+    void saveNamed(TCodeRecord record);
+    void logRefusals(const QString &file, const std::vector<TRefusal> &refused);
+    // Adds the records to the library in the background and loads the first into the channel
+    // (from 1; 0: none) once they are kept.
+    void addRecords(const std::vector<TCodeRecord> &records, int loadInto);
     void exportRecords(const std::vector<TCodeRecord> &records, const QString &remote);
 
     TForm1 *form;

@@ -24,16 +24,12 @@ bool sameTimings(const TCodeComparison &c)
 // Recognised codes carry the same data when their decodes are equal, whatever their timings: a
 // held button adds repeat frames, and one receiver stretches marks more than another. Null when
 // any code is not recognised.
-std::optional<bool> sameDecodes(const std::vector<std::vector<int>> &codesUs)
+std::optional<bool> sameDecodes(const std::vector<std::optional<TProtocolCode>> &decoded)
 {
-    std::optional<TProtocolCode> first;
-    for (const std::vector<int> &code : codesUs) {
-        std::optional<TProtocolCode> decoded = IdentifyCode(code);
-        if (!decoded)
+    for (const std::optional<TProtocolCode> &code : decoded) {
+        if (!code)
             return std::nullopt;
-        if (!first)
-            first = std::move(decoded);
-        else if (!(*decoded == *first))
+        if (!(*code == *decoded.front()))
             return false;
     }
     return true;
@@ -76,7 +72,12 @@ TCodeComparison CompareCodes(const std::vector<std::vector<int>> &codesUs, const
         if (!withinTolerance(spread, shortest, tolerance))
             out.Outside.push_back(i);
     }
-    out.SameData = sameDecodes(codesUs).value_or(sameTimings(out));
+    std::vector<std::optional<TProtocolCode>> decoded;
+    for (const std::vector<int> &code : codesUs) {
+        decoded.push_back(IdentifyCode(code));
+        out.Protocols << (decoded.back() ? ProtocolHint(*decoded.back()) : QString());
+    }
+    out.SameData = sameDecodes(decoded).value_or(sameTimings(out));
     return out;
 }
 
@@ -105,5 +106,9 @@ QStringList CompareLogLines(const QStringList &names, const TCodeComparison &c, 
                  .arg(tolerance.Percent)
                  .arg(tolerance.FloorUs)
                  .arg(c.Outside.size());
+    for (qsizetype k = 0; k < names.size() && k < c.Protocols.size(); ++k) {
+        lines << text(QT_TRANSLATE_NOOP("CodeCompare", "%1 协议：%2"))
+                     .arg(names[k], c.Protocols[k].isEmpty() ? text(QT_TRANSLATE_NOOP("CodeCompare", "未识别")) : c.Protocols[k]);
+    }
     return lines;
 }

@@ -26,6 +26,7 @@ struct TCodeComparison {
     int LargestDeviationIndex = -1; // its position, from 0; -1 when nothing was compared
     std::vector<int> Outside;       // positions whose spread exceeds the tolerance, ascending
     bool SameData = false;          // see CompareCodes
+    QStringList Protocols;          // each code's protocol and parameters (ProtocolHint), empty when unnamed
 
     bool CountsDiffer() const;
 };
@@ -38,7 +39,8 @@ bool DurationsAgree(int aUs, int bUs, const TCompareTolerance &tolerance = {});
 // timings; otherwise when they have the same count of durations and every position agrees.
 TCodeComparison CompareCodes(const std::vector<std::vector<int>> &codesUs, const TCompareTolerance &tolerance = {});
 
-// The log's account of a comparison, one text per line, the first one empty. `names` says each
+// The log's account of a comparison, one text per line, the first one empty, each code's protocol
+// last. `names` says each
 // code's place for the user ("1 通道"), in the order of the comparison's codes.
 QStringList CompareLogLines(const QStringList &names, const TCodeComparison &comparison,
                             const TCompareTolerance &tolerance = {});

@@ -12,6 +12,7 @@ const char *const PortIdentityKey = "串口标识";
 const char *const WorkModeKey = "工作模式";
 const char *const RestartKey = "超时重启";
 const char *const LanguageKey = "语言";
+const char *const DeviceDatabaseKey = "设备编码库";
 
 std::string ParameterKey(int editNumber)
 {
@@ -68,4 +69,14 @@ std::optional<TUiLanguage> ReadLanguageKey(const std::string &path)
 void WriteLanguageKey(const std::string &path, TUiLanguage language)
 {
     platform::TIniFile(path).WriteString(BasicSection, LanguageKey, std::string(UiLanguageKeyValue(language)));
+}
+
+std::string ReadDeviceDatabaseKey(const std::string &path)
+{
+    return platform::TIniFile(path).ReadString(BasicSection, DeviceDatabaseKey, "");
+}
+
+void WriteDeviceDatabaseKey(const std::string &path, const std::string &folder)
+{
+    platform::TIniFile(path).WriteString(BasicSection, DeviceDatabaseKey, folder);
 }

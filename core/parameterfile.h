@@ -16,6 +16,7 @@ extern const char *const PortIdentityKey;
 extern const char *const WorkModeKey;
 extern const char *const RestartKey;
 extern const char *const LanguageKey;
+extern const char *const DeviceDatabaseKey;
 
 // "In1" .. "In24".
 std::string ParameterKey(int editNumber);
@@ -45,3 +46,8 @@ void WritePortKeys(const std::string &path, const std::string &portNumber, const
 // is missing or holds an unknown value. Parameter files never carry it.
 std::optional<TUiLanguage> ReadLanguageKey(const std::string &path);
 void WriteLanguageKey(const std::string &path, TUiLanguage language);
+
+// The folder of the user's copy of the device code database, as the device browser was last pointed
+// at it, in section "基本参数"; empty when never chosen. Parameter files never carry it.
+std::string ReadDeviceDatabaseKey(const std::string &path);
+void WriteDeviceDatabaseKey(const std::string &path, const std::string &folder);

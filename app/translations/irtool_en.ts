@@ -130,6 +130,14 @@
         <source>超出容差（%1%，至少%2微秒）的时长：%3 个</source>
         <translation>Durations beyond the tolerance (%1%, at least %2 µs): %3</translation>
     </message>
+    <message>
+        <source>%1 协议：%2</source>
+        <translation>%1 protocol: %2</translation>
+    </message>
+    <message>
+        <source>未识别</source>
+        <translation>not recognised</translation>
+    </message>
 </context>
 <context>
     <name>CodeFormats</name>
@@ -1202,6 +1210,93 @@ The code library was not changed.</translation>
         <source>已导出 %1 个编码（%2）到 %3......</source>
         <translation>Exported %1 codes (%2) to %3......</translation>
     </message>
+    <message>
+        <source>按协议生成…</source>
+        <translation>Generate by protocol…</translation>
+    </message>
+    <message>
+        <source>设备编码库…</source>
+        <translation>Device database…</translation>
+    </message>
+    <message>
+        <source>编码库正在读写，请稍后再导入</source>
+        <translation>The code library is being read or written; import again in a moment</translation>
+    </message>
+</context>
+<context>
+    <name>TDeviceBrowser</name>
+    <message>
+        <source>设备编码库</source>
+        <translation>Device database</translation>
+    </message>
+    <message>
+        <source>选择文件夹…</source>
+        <translation>Choose folder…</translation>
+    </message>
+    <message>
+        <source>搜索品牌或类型</source>
+        <translation>Search brands or types</translation>
+    </message>
+    <message>
+        <source>品牌</source>
+        <translation>Brand</translation>
+    </message>
+    <message>
+        <source>设备类型</source>
+        <translation>Device type</translation>
+    </message>
+    <message>
+        <source>设备文件</source>
+        <translation>Device file</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Function</translation>
+    </message>
+    <message>
+        <source>协议与参数</source>
+        <translation>Protocol and parameters</translation>
+    </message>
+    <message>
+        <source>放入所选通道</source>
+        <translation>Put into the selected channel</translation>
+    </message>
+    <message>
+        <source>整个设备导入编码库</source>
+        <translation>Import the whole device into the code library</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>选择设备编码库的文件夹</source>
+        <translation>Choose the folder of the device code database</translation>
+    </message>
+    <message>
+        <source>未能读取：%1</source>
+        <translation>Not read: %1</translation>
+    </message>
+    <message>
+        <source>尚未选择设备编码库（克隆或解压的副本所在的文件夹）</source>
+        <translation>No device code database chosen yet (the folder of a cloned or unpacked copy)</translation>
+    </message>
+    <message>
+        <source>设备编码库：%1</source>
+        <translation>Device database: %1</translation>
+    </message>
+    <message>
+        <source>正在读取设备编码库的目录……</source>
+        <translation>Reading the device code database&apos;s folders…</translation>
+    </message>
+    <message>
+        <source>%1 个品牌，%2 个设备文件</source>
+        <translation>%1 brands, %2 device files</translation>
+    </message>
+    <message>
+        <source>%1：%2 个功能，%3 行未能读取</source>
+        <translation>%1: %2 functions, %3 rows not read</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -1587,6 +1682,81 @@ Total length: %1 ms</translation>
     <message>
         <source>串口已断开</source>
         <translation>Port disconnected</translation>
+    </message>
+</context>
+<context>
+    <name>TProtocolCodeDialog</name>
+    <message>
+        <source>按协议生成编码</source>
+        <translation>Generate a code by protocol</translation>
+    </message>
+    <message>
+        <source>搜索协议（名称或别名）</source>
+        <translation>Search protocols (name or alias)</translation>
+    </message>
+    <message>
+        <source>搜索协议</source>
+        <translation>Search protocols</translation>
+    </message>
+    <message>
+        <source>协议</source>
+        <translation>Protocol</translation>
+    </message>
+    <message>
+        <source>参数（留空取默认值）</source>
+        <translation>Parameters (empty takes the default)</translation>
+    </message>
+    <message>
+        <source>波形预览</source>
+        <translation>Waveform preview</translation>
+    </message>
+    <message>
+        <source>横轴为时间，单位 10 微秒（0.01 毫秒）</source>
+        <translation>Horizontal axis: time, in units of 10 µs (0.01 ms)</translation>
+    </message>
+    <message>
+        <source>时间（×10 微秒）</source>
+        <translation>Time (×10 µs)</translation>
+    </message>
+    <message>
+        <source>放入 %1 通道</source>
+        <translation>Put into channel %1</translation>
+    </message>
+    <message>
+        <source>保存到编码库…</source>
+        <translation>Save to code library…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1（%2，默认 %3）</source>
+        <translation>%1 (%2, default %3)</translation>
+    </message>
+    <message>
+        <source>必填</source>
+        <translation>required</translation>
+    </message>
+    <message>
+        <source>载波 %1 kHz</source>
+        <translation>carrier %1 kHz</translation>
+    </message>
+    <message>
+        <source>不调制</source>
+        <translation>not modulated</translation>
+    </message>
+    <message>
+        <source>%1：%2，%3 个时长，共 %4 毫秒</source>
+        <translation>%1: %2, %3 durations, %4 ms in all</translation>
+    </message>
+    <message>
+        <source>模块无法发射：</source>
+        <translation>The module cannot emit it: </translation>
     </message>
 </context>
 <context>

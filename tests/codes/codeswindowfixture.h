@@ -17,6 +17,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,6 +81,15 @@ protected:
             }
         }
         ADD_FAILURE() << "no action " << text;
+    }
+
+    // Opens the menu on the menu bar and clicks the item, as a user does.
+    void clickMenuItem(QMenu *menu, QAction *item)
+    {
+        QMenuBar *bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, Patience));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     }
 
     bool waitIdle() { return QTest::qWaitFor([&] { return !form->Codes->Busy(); }, Patience); }

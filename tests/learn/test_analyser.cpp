@@ -4,6 +4,7 @@
 
 #include "app/analysermenu.h"
 #include "core/hextext.h"
+#include "core/irp/protocoltable.h"
 #include "core/protocols/protocols.h"
 #include "support/accessibletree.h"
 
@@ -29,6 +30,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -168,6 +170,27 @@ TEST_F(AnalyserTest, TwoCapturesOfOneButtonAreTheSameAndNothingIsMarked)
         EXPECT_EQ(form.Chart1->Marks(c)->count(), 0);
 }
 
+// A code the protocol table names is shown with its protocol and parameters, as the log names it
+// when it is learned.
+TEST_F(AnalyserTest, TheCompareNamesEachCodesProtocol)
+{
+    const irp::TRenderResult denon = irp::TProtocolTable::Standard().Render("Denon", {{"D", 2}, {"F", 30}});
+    ASSERT_TRUE(denon.Render) << denon.Error.toStdString();
+    std::vector<int> durations;
+    for (int d : denon.Render->OnePress())
+        durations.push_back(std::abs(d));
+    durations.pop_back();
+    learnInto(1, durations);
+    learnInto(3, nec(0x08));
+    learnInto(4, {3000, 3000, 3000, 3000, 3000});
+    const int before = logLineCount();
+    choose(form.Analyser->CompareItem);
+    const QStringList lines = logSince(before);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{u8("1 通道 协议：Denon D=2 F=30"), u8("3 通道 协议：NEC 0x04/0x08"),
+                                                        u8("4 通道 协议：未识别")}));
+}
+
 TEST_F(AnalyserTest, DifferentButtonsAreDifferentAndTheirDifferingDurationsAreMarked)
 {
     learnInto(1, nec(0x08));
@@ -189,6 +212,47 @@ TEST_F(AnalyserTest, DifferentButtonsAreDifferentAndTheirDifferingDurationsAreMa
     learnInto(3, nec(0x08));
     EXPECT_EQ(form.Chart1->Marks(3)->count(), 0);
 }
+
+// A comparison's marks say how its channels' codes differed; once one of those codes changes or
+// goes, the marks on the others no longer describe anything on the chart.
+struct MarksCase {
+    const char *name;
+    bool learn; // else the channel is cleared with its icon
+    int channel;
+    bool marksStay;
+};
+
+void PrintTo(const MarksCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+
+class CompareMarksTest : public AnalyserTest, public ::testing::WithParamInterface<MarksCase> {};
+
+TEST_P(CompareMarksTest, MarksGoWhenAComparedCodeChanges)
+{
+    learnInto(1, nec(0x08));
+    learnInto(2, nec(0x0A));
+    choose(form.Analyser->CompareItem);
+    ASSERT_EQ(form.Chart1->Marks(1)->count(), 2);
+    ASSERT_EQ(form.Chart1->Marks(2)->count(), 2);
+
+    const MarksCase &c = GetParam();
+    if (c.learn)
+        learnInto(c.channel, nec(0x0B));
+    else
+        QTest::mouseClick(form.Chart1->ClearIcon(c.channel), Qt::LeftButton);
+    for (int compared = 1; compared <= 2; ++compared)
+        EXPECT_EQ(form.Chart1->Marks(compared)->count(), c.marksStay ? 2 : 0) << compared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CompareMarksTest,
+                         ::testing::Values(MarksCase{"LearnedAgainIntoAComparedChannel", true, 2, false},
+                                           MarksCase{"ComparedChannelCleared", false, 1, false},
+                                           MarksCase{"ChannelOutsideTheComparisonLearned", true, 4, true},
+                                           MarksCase{"ChannelOutsideTheComparisonCleared", false, 3, true}),
+                         [](const auto &info) { return info.param.name; });
 
 TEST_F(AnalyserTest, CopyPutsTheSelectedChannelsMicrosecondsOnTheClipboard)
 {

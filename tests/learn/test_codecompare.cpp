@@ -154,13 +154,14 @@ TEST(CompareCodes, RecognisedCodesAreJudgedOnTheirDecode)
     EXPECT_FALSE(other.Outside.empty());
 }
 
-TEST(CompareLogLines, SayVerdictDeviationCountsAndOutsidePositions)
+TEST(CompareLogLines, SayVerdictDeviationCountsOutsidePositionsAndProtocols)
 {
     const auto u8 = [](const char *s) { return QString::fromUtf8(s); };
     const QStringList names = {u8("1 通道"), u8("3 通道")};
     EXPECT_EQ(CompareLogLines(names, CompareCodes({Nec, Nec})),
               (QStringList{"", u8("比较红外数据：1 通道、3 通道"), u8("解码数据相同......"),
-                           u8("最大时长偏差：0微秒（0.0%），第 1 个时长"), u8("超出容差（25%，至少100微秒）的时长：0 个")}));
+                           u8("最大时长偏差：0微秒（0.0%），第 1 个时长"), u8("超出容差（25%，至少100微秒）的时长：0 个"),
+                           u8("1 通道 协议：未识别"), u8("3 通道 协议：未识别")}));
     std::vector<int> longer = Nec;
     longer.push_back(40000);
     longer[5] = 560;
@@ -168,7 +169,8 @@ TEST(CompareLogLines, SayVerdictDeviationCountsAndOutsidePositions)
               (QStringList{"", u8("比较红外数据：1 通道、3 通道"), u8("解码数据不同......"),
                            u8("最大时长偏差：1130微秒（201.8%），第 6 个时长"),
                            u8("时长个数不同：1 通道 11 个，3 通道 12 个，只比较前 11 个"),
-                           u8("超出容差（25%，至少100微秒）的时长：1 个")}));
+                           u8("超出容差（25%，至少100微秒）的时长：1 个"), u8("1 通道 协议：未识别"),
+                           u8("3 通道 协议：未识别")}));
 }
 
 } // namespace

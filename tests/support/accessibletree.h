@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 struct TAccessibleNode {
@@ -30,6 +32,26 @@ inline QList<TAccessibleNode> AccessibleTree(QWidget *root)
     QList<TAccessibleNode> out;
     collectAccessible(QAccessible::queryAccessibleInterface(root), out, 0);
     return out;
+}
+
+// The object of the first node with the role and name, as a screen reader's user finds a control;
+// null when there is none.
+inline QObject *FindAccessible(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    for (const TAccessibleNode &n : AccessibleTree(root))
+        if (n.Role == role && n.Name == name)
+            return n.Object;
+    return nullptr;
+}
+
+// The control of that role and name as a widget of type T; a failure of the running test when
+// there is none.
+template <typename T>
+T *FindControl(QWidget *root, QAccessible::Role role, const QString &name)
+{
+    auto *found = qobject_cast<T *>(FindAccessible(root, role, name));
+    EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
+    return found;
 }
 
 } // namespace testsupport

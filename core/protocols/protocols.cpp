@@ -99,7 +99,7 @@ int markCount(const std::vector<int> &durationsUs)
 
 bool operator==(const TProtocolCode &a, const TProtocolCode &b)
 {
-    const bool sameCall = a.Call.has_value() == b.Call.has_value()
+    const bool sameCall = (a.Call != nullptr) == (b.Call != nullptr)
         && (!a.Call || (a.Call->Protocol == b.Call->Protocol && a.Call->Parameters == b.Call->Parameters));
     return a.Protocol == b.Protocol && a.Address == b.Address && a.Command == b.Command && a.Bits == b.Bits
         && a.Data == b.Data && sameCall;
@@ -125,7 +125,7 @@ std::optional<TProtocolCode> IdentifyCode(const std::vector<int> &durationsUs)
     if (auto call = irp::TProtocolTable::Standard().Identify(durationsUs)) {
         TProtocolCode code;
         code.Protocol = call->Protocol->Name;
-        code.Call = std::move(call);
+        code.Call = std::make_shared<const irp::TProtocolCall>(std::move(*call));
         return code;
     }
     return DecodeUnnamedPulseDistance(durationsUs);

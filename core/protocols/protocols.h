@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,7 +36,9 @@ struct TProtocolCode {
     QByteArray Data;    // pulse distance: the data bytes, first sent first, each byte's first bit lowest
     // A protocol of the table (core/irp/protocols.irp) that the hand-written ones above do not
     // know: its name is Protocol, its parameters are here, Address, Command and Bits stay 0.
-    std::optional<irp::TProtocolCall> Call = std::nullopt;
+    // Shared rather than held: the hand-written decoders make and drop a code per frame, and a
+    // code that carried the parameters' map by value cost a held NEC button a third more.
+    std::shared_ptr<const irp::TProtocolCall> Call = nullptr;
 };
 
 // Field layouts where a protocol has more than one field in Address or Command, as signal files

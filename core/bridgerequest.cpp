@@ -2,6 +2,7 @@
 
 #include "core/formats/pronto.h"
 #include "core/hextext.h"
+#include "core/protocolcode.h"
 #include "core/protocols/protocols.h"
 
 #include <QJsonArray>
@@ -130,17 +131,6 @@ QString readLibraryName(const QJsonObject &o, TSendRequest &request)
     return QString();
 }
 
-// The durations of a rendered sequence as a code: magnitudes, a mark first.
-TIrCode codeOf(const std::vector<int> &signedUs, int carrierHz)
-{
-    TIrCode code;
-    code.CarrierHz = carrierHz;
-    for (int d : signedUs)
-        if (!(code.DurationsUs.empty() && d < 0))
-            code.DurationsUs.push_back(d < 0 ? -d : d);
-    return code;
-}
-
 QString readProtocolParameters(const QJsonObject &o, const QString &protocol, TSendRequest &request)
 {
     const QJsonValue parameters = o.value(QStringLiteral("parameters"));
@@ -159,8 +149,9 @@ QString readProtocolParameters(const QJsonObject &o, const QString &protocol, TS
         request.CodeError = r.Error;
         return QString();
     }
-    request.Code = codeOf(r.Render->OnePress(), r.Render->CarrierHz);
-    request.RepeatCode = codeOf(r.Render->Repeat, r.Render->CarrierHz);
+    // The final gap stays: it spaces the press from the repeat frames after it.
+    request.Code = CodeOfSequence(r.Render->OnePress(), r.Render->CarrierHz);
+    request.RepeatCode = CodeOfSequence(r.Render->Repeat, r.Render->CarrierHz);
     return QString();
 }
 

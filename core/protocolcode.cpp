@@ -29,15 +29,20 @@ TTypedCode renderSpelled(const irp::TProtocolEntry &protocol, const irp::TParame
 
 } // namespace
 
-TIrCode CodeOfRender(const irp::TRender &render)
+TIrCode CodeOfSequence(const std::vector<int> &signedUs, int carrierHz)
 {
     TIrCode code;
-    code.CarrierHz = render.CarrierHz;
-    const std::vector<int> press = render.OnePress();
-    code.DurationsUs.reserve(press.size());
-    for (int d : press)
+    code.CarrierHz = carrierHz;
+    code.DurationsUs.reserve(signedUs.size());
+    for (int d : signedUs)
         if (!(code.DurationsUs.empty() && d < 0))
             code.DurationsUs.push_back(d < 0 ? -d : d);
+    return code;
+}
+
+TIrCode CodeOfRender(const irp::TRender &render)
+{
+    TIrCode code = CodeOfSequence(render.OnePress(), render.CarrierHz);
     if (code.DurationsUs.size() % 2 == 0 && !code.DurationsUs.empty())
         code.DurationsUs.pop_back();
     return code;

@@ -46,3 +46,5 @@ std::vector<TParameterInfo> ProtocolParameters(const irp::TProtocolEntry &protoc
 // One press of a render (intro and ending, or one repeat and the ending) as a code: its durations
 // positive, ending with the last mark as the other encoders' codes do, and the render's carrier.
 TIrCode CodeOfRender(const irp::TRender &render);
+// Any rendered sequence as a code: its durations' lengths from its first mark on, its final gap kept.
+TIrCode CodeOfSequence(const std::vector<int> &signedUs, int carrierHz);

@@ -53,16 +53,16 @@ int RunProtocols(const QStringList &arguments)
         QStringList text;
         for (const irp::TProtocolEntry *e : listed) {
             QJsonArray parameters;
-            QStringList specs;
+            QStringList parameterTexts;
             for (const TParameterInfo &p : ProtocolParameters(*e)) {
                 parameters.append(parameterJson(p));
-                specs << parameterText(p);
+                parameterTexts << parameterText(p);
             }
             protocols.append(QJsonObject{{QStringLiteral("name"), e->Name},
                                          {QStringLiteral("aliases"), QJsonArray::fromStringList(e->Aliases)},
                                          {QStringLiteral("parameters"), parameters},
                                          {QStringLiteral("irp"), e->Irp}});
-            text << QStringLiteral("%1  %2").arg((QStringList{e->Name} + e->Aliases).join(QStringLiteral(", ")), specs.join(QLatin1Char(' ')));
+            text << QStringLiteral("%1  %2").arg((QStringList{e->Name} + e->Aliases).join(QStringLiteral(", ")), parameterTexts.join(QLatin1Char(' ')));
         }
         out.Result({{QStringLiteral("protocols"), protocols}}, text.join(QLatin1Char('\n')));
         return ExitSuccess;

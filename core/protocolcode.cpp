@@ -58,9 +58,9 @@ TTypedCode RenderTypedCode(const irp::TProtocolEntry &protocol, const irp::TPara
         return renderSpelled(protocol, parameters);
     irp::TParameters named;
     for (const auto &given : parameters) {
-        const auto spec = std::find_if(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
+        const auto declared = std::find_if(protocol.Tree->Parameters.begin(), protocol.Tree->Parameters.end(),
                                        [&](const irp::TParameterSpec &p) { return sameLetters(p.Name, given.first); });
-        named[spec == protocol.Tree->Parameters.end() ? given.first : spec->Name] = given.second;
+        named[declared == protocol.Tree->Parameters.end() ? given.first : declared->Name] = given.second;
     }
     return renderSpelled(protocol, named);
 }
@@ -92,15 +92,15 @@ std::optional<QString> ReadParameterWords(const QStringList &words, irp::TParame
 
 std::vector<TParameterInfo> ProtocolParameters(const irp::TProtocolEntry &protocol)
 {
-    // The defaults as written: the parameter specs close the definition, "[D:0..255,S:0..255=255-D]".
-    const QString specs = protocol.Irp.mid(protocol.Irp.lastIndexOf(QLatin1Char('[')) + 1).chopped(1);
+    // The defaults as written: the parameter list closes the definition, "[D:0..255,S:0..255=255-D]".
+    const QString declarations = protocol.Irp.mid(protocol.Irp.lastIndexOf(QLatin1Char('[')) + 1).chopped(1);
     std::vector<TParameterInfo> out;
     for (const irp::TParameterSpec &p : protocol.Tree->Parameters) {
         TParameterInfo info{QString::fromStdString(p.Name), p.Min, p.Max, QString(), p.Persistent};
         if (p.Default)
-            for (const QString &spec : specs.split(QLatin1Char(',')))
-                if (spec.section(QLatin1Char(':'), 0, 0).remove(QLatin1Char('@')).trimmed() == info.Name)
-                    info.Default = spec.section(QLatin1Char('='), 1).trimmed();
+            for (const QString &declared : declarations.split(QLatin1Char(',')))
+                if (declared.section(QLatin1Char(':'), 0, 0).remove(QLatin1Char('@')).trimmed() == info.Name)
+                    info.Default = declared.section(QLatin1Char('='), 1).trimmed();
         out.push_back(std::move(info));
     }
     return out;

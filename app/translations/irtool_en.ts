@@ -592,7 +592,7 @@
     </message>
     <message>
         <source>2、4、8 或 16 个符号的位规格</source>
-        <translation>a bit spec of 2, 4, 8 or 16 symbols</translation>
+        <translation>a bitspec of 2, 4, 8 or 16 symbols</translation>
     </message>
     <message>
         <source>不超过 1000 的重复次数</source>
@@ -632,7 +632,7 @@
     </message>
     <message>
         <source>位字段之前没有位规格</source>
-        <translation>a bit field with no bit spec before it</translation>
+        <translation>a bit field with no bitspec before it</translation>
     </message>
     <message>
         <source>无限位字段只能用在表达式里</source>

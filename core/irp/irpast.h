@@ -1,6 +1,6 @@
 #pragma once
-// A protocol definition in IRP notation as the parser leaves it: the general spec, the top bit
-// spec and stream, the definitions and the parameter specs. Immutable once parsed, so one
+// A protocol definition in IRP notation as the parser leaves it: the general part, the top
+// bitspec and stream, the definitions and the parameter list. Immutable once parsed, so one
 // definition serves every thread at once.
 #include <cstdint>
 #include <memory>

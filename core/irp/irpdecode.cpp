@@ -138,7 +138,7 @@ private:
 };
 
 struct TSpecLink {
-    const TBitSpec *Spec;
+    const TBitSpec *Bits;
     const TSpecLink *Outer;
 };
 
@@ -287,14 +287,14 @@ private:
     {
         if (!link || !f.Width)
             return false;
-        const TBitSpec &spec = *link->Spec;
+        const TBitSpec &bitspec = *link->Bits;
         const int width = Ev_.FieldWidth(f);
-        const int k = spec.BitsPerSymbol;
+        const int k = bitspec.BitsPerSymbol;
         const bool msb = Ev_.Tree().General.MsbFirst;
         if (Bits_.Size() + width + k > 80)
             return false;
         while (Bits_.Size() < static_cast<std::size_t>(width)) {
-            const int symbol = readSymbol(spec, origin, link);
+            const int symbol = readSymbol(bitspec, origin, link);
             if (symbol < 0)
                 return false;
             for (int j = 0; j < k; ++j)
@@ -308,7 +308,7 @@ private:
     }
 
     // The symbol that fits the durations ahead best, read; -1 when none fits.
-    int readSymbol(const TBitSpec &spec, double &origin, const TSpecLink *link)
+    int readSymbol(const TBitSpec &bitspec, double &origin, const TSpecLink *link)
     {
         const TCursor start = C_;
         const double nominal = Nominal_;
@@ -321,10 +321,10 @@ private:
             pending = Bits_;
             Bits_.Clear();
         }
-        for (std::size_t s = 0; s < spec.Symbols.size(); ++s) {
+        for (std::size_t s = 0; s < bitspec.Symbols.size(); ++s) {
             C_ = start;
             Nominal_ = nominal;
-            if (items(spec.Symbols[s], origin, link->Outer) && (best < 0 || C_.Cost() < bestCursor.Cost())) {
+            if (items(bitspec.Symbols[s], origin, link->Outer) && (best < 0 || C_.Cost() < bestCursor.Cost())) {
                 best = static_cast<int>(s);
                 bestCursor = C_;
                 bestNominal = Nominal_;
@@ -479,15 +479,15 @@ struct TLead {
     bool Open = true;
 };
 
-std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *spec);
+std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *bitspec);
 
 // A symbol continues the mark with its first flash and ends it with a gap.
-std::optional<TLead> leadOfField(const TEvaluator &ev, const TLead &lead, const TBitSpec *spec)
+std::optional<TLead> leadOfField(const TEvaluator &ev, const TLead &lead, const TBitSpec *bitspec)
 {
-    if (!spec)
+    if (!bitspec)
         return std::nullopt;
     std::optional<TLead> merged;
-    for (const std::vector<TItem> &symbol : spec->Symbols) {
+    for (const std::vector<TItem> &symbol : bitspec->Symbols) {
         std::optional<TLead> one;
         if (!symbol.empty() && symbol[0].Kind == TItemKind::Gap && lead.Range.HighestUs > 0)
             one = TLead{lead.Range, false};
@@ -506,7 +506,7 @@ std::optional<TLead> leadOfField(const TEvaluator &ev, const TLead &lead, const 
     return merged;
 }
 
-std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *spec)
+std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &items, TLead lead, const TBitSpec *bitspec)
 {
     for (const TItem &it : items) {
         if (!lead.Open)
@@ -526,7 +526,7 @@ std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &item
         case TItemKind::Assignment:
             break;
         case TItemKind::BitField: {
-            const auto next = leadOfField(ev, lead, spec);
+            const auto next = leadOfField(ev, lead, bitspec);
             if (!next)
                 return std::nullopt;
             lead = *next;
@@ -538,7 +538,7 @@ std::optional<TLead> leadOf(const TEvaluator &ev, const std::vector<TItem> &item
             // then the code is its repeat.
             if ((s.Repeat == TRepeat::ZeroOrMore && lead.Range.HighestUs > 0) || (s.Repeat == TRepeat::Exactly && s.Count == 0))
                 return std::nullopt;
-            const auto inner = leadOf(ev, s.Items, lead, s.BitSpec ? s.BitSpec.get() : spec);
+            const auto inner = leadOf(ev, s.Items, lead, s.BitSpec ? s.BitSpec.get() : bitspec);
             if (!inner)
                 return std::nullopt;
             lead = *inner;

@@ -242,20 +242,20 @@ private:
     {
         const std::size_t start = pos_;
         expect('<');
-        auto spec = std::make_shared<TBitSpec>();
+        auto bitspec = std::make_shared<TBitSpec>();
         do
-            spec->Symbols.push_back(bareStream('|', '>'));
+            bitspec->Symbols.push_back(bareStream('|', '>'));
         while (accept('|'));
         expect('>');
-        const std::size_t n = spec->Symbols.size();
+        const std::size_t n = bitspec->Symbols.size();
         if (n < 2 || (n & (n - 1)) != 0) {
             pos_ = start;
             fail(QCoreApplication::translate("Irp", "2、4、8 或 16 个符号的位规格"));
         }
-        spec->BitsPerSymbol = 0;
-        while ((std::size_t(1) << spec->BitsPerSymbol) < n)
-            ++spec->BitsPerSymbol;
-        return spec;
+        bitspec->BitsPerSymbol = 0;
+        while ((std::size_t(1) << bitspec->BitsPerSymbol) < n)
+            ++bitspec->BitsPerSymbol;
+        return bitspec;
     }
 
     TStream stream()

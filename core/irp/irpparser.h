@@ -1,6 +1,6 @@
 #pragma once
-// Reads one protocol definition in IRP notation: general spec, bit spec and stream, definitions
-// and parameter specs, as the field writes them. Pure; callable from any thread.
+// Reads one protocol definition in IRP notation: general part, bitspec and stream, definitions
+// and parameter list, as the field writes them. Pure; callable from any thread.
 //
 // A definition that does not parse is refused with the position of the first character that could
 // not be read (1 for the first) and what was expected there; nothing of it is kept.

@@ -23,9 +23,9 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
-// The bit spec that reads a stream's fields, and the one around it that reads its symbols' fields.
+// The bit bitspec that reads a stream's fields, and the one around it that reads its symbols' fields.
 struct TSpecLink {
-    const TBitSpec *Spec;
+    const TBitSpec *Bits;
     const TSpecLink *Outer;
 };
 
@@ -150,7 +150,7 @@ private:
             throw TEvalError{QCoreApplication::translate("Irp", "位字段之前没有位规格")};
         if (!f.Width)
             throw TEvalError{QCoreApplication::translate("Irp", "无限位字段只能用在表达式里")};
-        const TBitSpec &spec = *link->Spec;
+        const TBitSpec &bitspec = *link->Bits;
         const int width = Ev_.FieldWidth(f);
         const uint64_t value = Ev_.FieldValue(f);
         const bool msb = Ev_.Tree().General.MsbFirst;
@@ -158,7 +158,7 @@ private:
             Pending_.push_back(static_cast<uint8_t>((value >> (msb ? width - 1 - i : i)) & 1));
         // Fields follow each other into one stream of bits: with two bits a symbol, "T:1,F:7"
         // sends four symbols.
-        const int k = spec.BitsPerSymbol;
+        const int k = bitspec.BitsPerSymbol;
         while (Pending_.size() >= static_cast<std::size_t>(k)) {
             uint64_t symbol = 0;
             for (int j = 0; j < k; ++j)
@@ -171,7 +171,7 @@ private:
             rest.assign(Pending_.begin() + k, Pending_.end());
             Pending_.clear();
             ++Depth_;
-            items(spec.Symbols[symbol], origin, link->Outer);
+            items(bitspec.Symbols[symbol], origin, link->Outer);
             --Depth_;
             Pending_.swap(rest);
         }

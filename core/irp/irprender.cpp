@@ -31,7 +31,11 @@ struct TSpecLink {
 
 class TRenderer {
 public:
-    explicit TRenderer(TEvaluator &evaluator) : Ev_(evaluator) {}
+    explicit TRenderer(TEvaluator &evaluator) : Ev_(evaluator)
+    {
+        // Room for a common frame, so that a render grows no section by doubling.
+        Out_[0].reserve(128);
+    }
 
     void Run(const TStream &body)
     {

@@ -42,6 +42,8 @@ public:
             return true;
         if (!settle(mark))
             return false;
+        if (I_ >= N_)
+            return true; // the final gap, which the capture does not hold
         const double rem = Cur_ - want;
         const double tol = tolerance(want);
         if (rem > tol) {
@@ -68,6 +70,8 @@ public:
             return true;
         if (!settle(false))
             return I_ >= N_;
+        if (I_ >= N_)
+            return true;
         if (Cur_ >= nominalUs - tolerance(nominalUs) || I_ + 1 == N_) {
             advance(0);
             return true;
@@ -97,21 +101,29 @@ private:
     // level ends here when what is left of it is within its slack.
     bool settle(bool mark)
     {
-        if (I_ >= N_) {
-            RanOut_ = true;
-            return false;
-        }
+        if (I_ >= N_)
+            return endedBefore(mark);
         if ((I_ % 2 == 0) == mark)
             return true;
         if (!Partial_ || Cur_ > Slack_)
             return false;
         const bool wasMark = I_ % 2 == 0;
         advance(wasMark ? Cur_ : 0);
-        if (I_ >= N_) {
-            RanOut_ = true;
-            return false;
-        }
+        if (I_ >= N_)
+            return endedBefore(mark);
         return true;
+    }
+
+    // At the end of the capture: a module stops learning once the line has been quiet for a while,
+    // so a capture that ends with a mark lacks the gap after it, and a gap wanted there (a last
+    // bit's space, a frame's closing gap) is taken as there, at no cost. A mark wanted there is the
+    // capture cut short.
+    bool endedBefore(bool mark)
+    {
+        if (!mark && N_ % 2 == 1)
+            return true;
+        RanOut_ = true;
+        return false;
     }
 
     void advance(double carry)

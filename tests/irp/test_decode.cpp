@@ -70,6 +70,8 @@ TEST(Decode, EveryProtocolGivesBackWhatItRendered)
     }
 }
 
+// A module's capture ends with the last mark: the final gap is the silence it waits out, so it is
+// tried both with and without it.
 TEST(Decode, IdentificationNamesAProtocolThatRendersTheSignal)
 {
     std::mt19937 random(Seed + 1);
@@ -80,12 +82,20 @@ TEST(Decode, IdentificationNamesAProtocolThatRendersTheSignal)
         const auto r = irp::Render(*e.Tree, p);
         ASSERT_TRUE(r.Render);
         const std::vector<int> press = r.Render->OnePress();
-        const auto call = table.Identify(asLearned(press, random));
-        ASSERT_TRUE(call) << e.Name.toStdString() << " " << irp::CallRecordText({&e, p}).toStdString();
-        const auto named = irp::Render(*call->Protocol->Tree, call->Parameters);
-        ASSERT_TRUE(named.Render);
-        EXPECT_TRUE(irp::MatchesRender(*named.Render, irptest::Magnitudes(press)))
-            << e.Name.toStdString() << " named " << irp::CallRecordText(*call).toStdString();
+        for (bool finalGap : {true, false}) {
+            std::vector<int> learned = asLearned(press, random);
+            if (!finalGap)
+                learned.pop_back();
+            const auto call = table.Identify(learned);
+            EXPECT_TRUE(call) << e.Name.toStdString() << " " << irp::CallRecordText({&e, p}).toStdString()
+                              << (finalGap ? "" : " without its final gap");
+            if (!call)
+                continue;
+            const auto named = irp::Render(*call->Protocol->Tree, call->Parameters);
+            ASSERT_TRUE(named.Render);
+            EXPECT_TRUE(irp::MatchesRender(*named.Render, irptest::Magnitudes(press)))
+                << e.Name.toStdString() << " named " << irp::CallRecordText(*call).toStdString();
+        }
     }
 }
 

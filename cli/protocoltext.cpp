@@ -1,5 +1,6 @@
 #include "cli/protocoltext.h"
 
+#include "core/irp/protocoltable.h"
 #include "core/protocols/protocols.h"
 
 namespace {
@@ -12,6 +13,14 @@ QString hexNumber(uint32_t value)
 int marks(const std::vector<int> &durationsUs)
 {
     return static_cast<int>((durationsUs.size() + 1) / 2);
+}
+
+QJsonObject parametersJson(const irp::TParameters &parameters)
+{
+    QJsonObject json;
+    for (const auto &[name, value] : parameters)
+        json.insert(QString::fromStdString(name), static_cast<qint64>(value));
+    return json;
 }
 
 } // namespace
@@ -44,10 +53,7 @@ QJsonObject ProtocolJson(const TCodeRecord &record)
     }
     json.insert(QStringLiteral("protocol"), code->Protocol);
     if (code->Call) {
-        QJsonObject parameters;
-        for (const auto &[name, value] : code->Call->Parameters)
-            parameters.insert(QString::fromStdString(name), static_cast<qint64>(value));
-        json.insert(QStringLiteral("parameters"), parameters);
+        json.insert(QStringLiteral("parameters"), parametersJson(code->Call->Parameters));
         json.insert(QStringLiteral("hint"), ProtocolHint(*code));
         return json;
     }
@@ -57,5 +63,11 @@ QJsonObject ProtocolJson(const TCodeRecord &record)
     json.insert(QStringLiteral("hint"), ProtocolHint(*code));
     if (!code->Data.isEmpty())
         json.insert(QStringLiteral("data"), QString::fromLatin1(code->Data.toHex(' ').toUpper()));
+    // The same code as the protocol table and the device database name it ("NEC1 D=4 F=8"), for
+    // looking it up there; the program's own layout above stays what scripts already read.
+    if (const std::optional<irp::TProtocolCall> call = irp::TProtocolTable::Standard().Identify(record.Code.DurationsUs))
+        json.insert(QStringLiteral("table"), QJsonObject{{QStringLiteral("protocol"), call->Protocol->Name},
+                                                         {QStringLiteral("parameters"), parametersJson(call->Parameters)},
+                                                         {QStringLiteral("text"), irp::CallRecordText(*call)}});
     return json;
 }

@@ -82,6 +82,33 @@ TEST_F(CliProtocols, RenderWritesEveryFormatThatIdentifyReadsBack)
     EXPECT_TRUE(json.Json().value("text").toString().contains("9024 -4512"));
 }
 
+// A code one of the program's own protocols names keeps that reading and gains the table's, the
+// name the device database looks it up by; one only the table names has that reading alone.
+TEST_F(CliProtocols, IdentifyGivesTheTablesReadingBesideTheProgramsOwn)
+{
+    struct Case {
+        QStringList typed;
+        QString protocol; // the program's own reading
+        QString table;    // the table's, empty: none beside it
+    };
+    const Case cases[] = {
+        {{"Sony12", "D=1", "F=21"}, "SIRC", "Sony12 D=1 F=21"},
+        {{"NEC1", "D=4", "F=8"}, "NEC", "NEC1 D=4 F=8"},
+        {{"RC6", "D=0", "F=12"}, "RC6", "RC6 D=0 F=12"},
+        {{"Dish_Network", "D=3", "F=39", "U=12"}, "Dish_Network", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(qPrintable(c.typed.join(' ')));
+        TCliRun render(QStringList{"render"} + c.typed + QStringList{"--out", path("code.txt")});
+        ASSERT_EQ(render.Finish(), 0) << qPrintable(render.Both());
+        TCliRun identify({"identify", path("code.txt"), "--json"});
+        ASSERT_EQ(identify.Finish(), 0) << qPrintable(identify.Both());
+        const QJsonObject named = identify.Json().value("codes").toArray().first().toObject();
+        EXPECT_EQ(named.value("protocol").toString(), c.protocol) << qPrintable(identify.Both());
+        EXPECT_EQ(named.value("table").toObject().value("text").toString(), c.table) << qPrintable(identify.Both());
+    }
+}
+
 TEST_F(CliProtocols, RenderKeepsTheCodeInTheLibraryWithItsProtocol)
 {
     TCliRun save({"render", "RC6", "D=0", "F=12", "--save", "power", "--remote", "tv", "--library", path("codes.txt")});

@@ -68,23 +68,37 @@ double median(std::vector<double> v)
 }
 
 // One pass identifies every capture both ways, interleaved, so that both see the same machine.
+// With the argument 1 the captures end as a module's do, with their last mark; with 0 they keep
+// the final gap. "named" counts the captures named with parameters whose render is the capture.
 void BM_IdentifyWithTable(benchmark::State &state)
 {
-    const auto &all = captures();
+    const bool asModuleEnds = state.range(0) == 1;
+    std::vector<std::vector<int>> learned;
+    for (const TCapture &c : captures()) {
+        learned.push_back(c.Learned);
+        if (asModuleEnds)
+            learned.back().pop_back();
+    }
     std::vector<double> table, byHand, ratio;
     for (auto _ : state) {
         table.clear();
         byHand.clear();
         ratio.clear();
-        for (const TCapture &c : all) {
-            const double t = microsecondsPerCall([&] { benchmark::DoNotOptimize(IdentifyCode(c.Learned)); });
-            const double h = microsecondsPerCall([&] { benchmark::DoNotOptimize(IdentifyByHand(c.Learned)); });
+        for (const std::vector<int> &l : learned) {
+            const double t = microsecondsPerCall([&] { benchmark::DoNotOptimize(IdentifyCode(l)); });
+            const double h = microsecondsPerCall([&] { benchmark::DoNotOptimize(IdentifyByHand(l)); });
             table.push_back(t);
             byHand.push_back(h);
             ratio.push_back(t / h);
         }
     }
-    state.counters["protocols"] = double(all.size());
+    int named = 0;
+    for (const std::vector<int> &l : learned)
+        if (const auto call = irp::TProtocolTable::Standard().Identify(l))
+            if (const auto r = irp::Render(*call->Protocol->Tree, call->Parameters); r.Render && irp::MatchesRender(*r.Render, l))
+                ++named;
+    state.counters["named"] = named;
+    state.counters["protocols"] = double(learned.size());
     state.counters["median_us"] = median(table);
     state.counters["by_hand_median_us"] = median(byHand);
     state.counters["median_x_by_hand"] = median(ratio);
@@ -114,7 +128,7 @@ void BM_ReadTable(benchmark::State &state)
     }();
 }
 
-BENCHMARK(BM_IdentifyWithTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdentifyWithTable)->ArgName("as_module_ends")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderOneCode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadTable)->Unit(benchmark::kMillisecond);
 

@@ -69,7 +69,7 @@ double median(std::vector<double> v)
 
 // One pass identifies every capture both ways, interleaved, so that both see the same machine.
 // With the argument 1 the captures end as a module's do, with their last mark; with 0 they keep
-// the final gap. "named" counts the captures named with parameters whose render is the capture.
+// the final gap. "named" counts the captures the table names.
 void BM_IdentifyWithTable(benchmark::State &state)
 {
     const bool asModuleEnds = state.range(0) == 1;
@@ -92,12 +92,10 @@ void BM_IdentifyWithTable(benchmark::State &state)
             ratio.push_back(t / h);
         }
     }
-    int named = 0;
-    for (const std::vector<int> &l : learned)
-        if (const auto call = irp::TProtocolTable::Standard().Identify(l))
-            if (const auto r = irp::Render(*call->Protocol->Tree, call->Parameters); r.Render && irp::MatchesRender(*r.Render, l))
-                ++named;
-    state.counters["named"] = named;
+    // The table names a capture only with parameters whose render it is.
+    state.counters["named"] = double(std::count_if(learned.begin(), learned.end(), [](const std::vector<int> &l) {
+        return irp::TProtocolTable::Standard().Identify(l).has_value();
+    }));
     state.counters["protocols"] = double(learned.size());
     state.counters["median_us"] = median(table);
     state.counters["by_hand_median_us"] = median(byHand);

@@ -68,10 +68,8 @@ public:
     {
         if (I_ >= N_)
             return true;
-        if (!settle(false))
+        if (!settle(false) || I_ >= N_)
             return I_ >= N_;
-        if (I_ >= N_)
-            return true;
         if (Cur_ >= nominalUs - tolerance(nominalUs) || I_ + 1 == N_) {
             advance(0);
             return true;

@@ -1,7 +1,6 @@
 #include "core/irp/protocoltable.h"
 
 #include "core/irp/irpdecode.h"
-#include "core/irp/irpeval.h"
 #include "core/irp/irpparser.h"
 
 #include <QCoreApplication>
@@ -41,31 +40,6 @@ bool sameName(const TProtocolEntry &e, const QString &name)
     return false;
 }
 
-// Whether the value is what the parameter's default gives with the other parameters of the call,
-// the earlier ones' defaults filled in first, as a render resolves them (S=255-D). A device
-// database's every row asks this, so it works on one evaluator instead of resolving a copy.
-bool isItsDefault(const TProtocolCall &call, const TParameterSpec &p, int64_t value)
-{
-    const TDefinitionTree &tree = *call.Protocol->Tree;
-    TEvaluator ev(tree);
-    for (const auto &[name, v] : call.Parameters)
-        if (name != p.Name)
-            ev.Set(name, v);
-    try {
-        for (const TParameterSpec &earlier : tree.Parameters) {
-            if (&earlier == &p)
-                return ev.Evaluate(*p.Default) == value;
-            if (!ev.Has(earlier.Name)) {
-                if (!earlier.Default)
-                    return false;
-                ev.Set(earlier.Name, ev.Evaluate(*earlier.Default));
-            }
-        }
-    } catch (const TEvalError &) {
-    }
-    return false;
-}
-
 // The parameters that are not their defaults, in the protocol's order.
 QString callText(const TProtocolCall &call, bool hexFunction)
 {
@@ -74,8 +48,15 @@ QString callText(const TProtocolCall &call, bool hexFunction)
         const auto it = call.Parameters.find(p.Name);
         if (it == call.Parameters.end())
             continue;
-        if (p.Default && isItsDefault(call, p, it->second))
-            continue;
+        if (p.Default) {
+            // A default that depends on others (S=255-D) is compared with what those give it.
+            TParameters others = call.Parameters;
+            others.erase(p.Name);
+            const TResolved r = ResolveParameters(*call.Protocol->Tree, others);
+            const auto d = r.Values.find(p.Name);
+            if (d != r.Values.end() && d->second == it->second)
+                continue;
+        }
         const QString value = hexFunction && p.Name == "F"
             ? QStringLiteral("0x") + QString::number(it->second, 16).toUpper().rightJustified(2, QLatin1Char('0'))
             : QString::number(it->second);
